@@ -1,0 +1,18 @@
+add_library(dravik_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(dravik_warnings INTERFACE /W4 /permissive-)
+else()
+  target_compile_options(dravik_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+endif()
+
+option(DRAVIK_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+if(DRAVIK_SANITIZE AND NOT MSVC)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzzing instruments all of our code, not just the fuzz entry points.
+if(DRAVIK_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

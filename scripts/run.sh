@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it: scripts/run.sh [program arguments]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh release
+exe="build/release/bin/dravik"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+  echo "run: start it on a virtual screen instead:  xvfb-run -a $exe" >&2
+  echo "run: or from a desktop session:              $exe" >&2
+  exit 1
+fi
+exec "$exe" "$@"
