@@ -11,8 +11,9 @@ TEST(Bitmap32, EmptyWhenEitherSideIsZeroOrNegative)
     for (const Case c : {Case{0, 0, true}, {0, 5, true}, {5, 0, true}, {-1, 5, true}, {3, 2, false}}) {
         Bitmap32 b(c.w, c.h);
         EXPECT_EQ(b.isEmpty(), c.empty) << c.w << "x" << c.h;
-        if (c.empty)
+        if (c.empty) {
             EXPECT_EQ(b.width() * b.height(), 0);
+        }
     }
 }
 
