@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "LevelsTestUtil.h"
 #include "imaging/LevelsApply.h"
@@ -34,129 +36,64 @@ TEST(LevelsLut, DefaultSettingsGiveIdentityTables)
 
 TEST(LevelsLut, EntriesFollowTheTransferOfEachTable)
 {
-    struct Case {
-        const char* what;
-        std::function<void(TLevelsParams&)> edit;
+    struct Probe {
         int table; // 0 red, 1 green, 2 blue
         int in;
         int out;
     };
+    struct Case {
+        const char* what;
+        std::function<void(TLevelsParams&)> edit;
+        std::vector<Probe> probes;
+    };
+    // clang-format off
     const Case cases[] = {
         // Equal inputs make a threshold: no division, x := 255x - low.
-        { "red threshold at 100", [](TLevelsParams& p) { p.f_low_input[1] = p.f_high_input[1] = 100; }, 0,
-            100, 0 },
-        { "red threshold at 100", [](TLevelsParams& p) { p.f_low_input[1] = p.f_high_input[1] = 100; }, 0,
-            101, 255 },
-        { "red threshold at 100", [](TLevelsParams& p) { p.f_low_input[1] = p.f_high_input[1] = 100; }, 0, 0,
-            0 },
-        { "red threshold leaves green", [](TLevelsParams& p) { p.f_low_input[1] = p.f_high_input[1] = 100; },
-            1, 150, 150 },
+        { "red threshold at 100",
+          [](TLevelsParams& p) { p.f_low_input[1] = p.f_high_input[1] = 100; },
+          { { 0, 100, 0 }, { 0, 101, 255 }, { 0, 0, 0 }, { 1, 150, 150 } } },
         // An inverted output range on the value channel inverts every colour.
         { "value outputs 255..0",
-            [](TLevelsParams& p) {
-                p.f_low_output[0] = 255;
-                p.f_high_output[0] = 0;
-            },
-            0, 0, 255 },
-        { "value outputs 255..0",
-            [](TLevelsParams& p) {
-                p.f_low_output[0] = 255;
-                p.f_high_output[0] = 0;
-            },
-            1, 255, 0 },
-        { "value outputs 255..0",
-            [](TLevelsParams& p) {
-                p.f_low_output[0] = 255;
-                p.f_high_output[0] = 0;
-            },
-            2, 100, 155 },
+          [](TLevelsParams& p) { p.f_low_output[0] = 255; p.f_high_output[0] = 0; },
+          { { 0, 0, 255 }, { 1, 255, 0 }, { 2, 100, 155 } } },
         // The transfer continues below the low input: 0 gives 62, not the low output 100.
         { "low in 50, low out 100",
-            [](TLevelsParams& p) {
-                p.f_low_input[0] = 50;
-                p.f_low_output[0] = 100;
-            },
-            0, 0, 62 },
-        { "low in 50, low out 100",
-            [](TLevelsParams& p) {
-                p.f_low_input[0] = 50;
-                p.f_low_output[0] = 100;
-            },
-            1, 50, 100 },
-        { "low in 50, low out 100",
-            [](TLevelsParams& p) {
-                p.f_low_input[0] = 50;
-                p.f_low_output[0] = 100;
-            },
-            2, 255, 255 },
-        // 255 (64/255)^(1/2) = 127.75.
-        { "value gamma 2", [](TLevelsParams& p) { p.f_gamma[0] = 2.0; }, 0, 64, 128 },
-        { "value gamma 0.5", [](TLevelsParams& p) { p.f_gamma[0] = 0.5; }, 1, 128, 64 }, // 64.25
-        { "gamma 0 is no gamma step", [](TLevelsParams& p) { p.f_gamma[0] = 0.0; }, 0, 64, 64 },
+          [](TLevelsParams& p) { p.f_low_input[0] = 50; p.f_low_output[0] = 100; },
+          { { 0, 0, 62 }, { 1, 50, 100 }, { 2, 255, 255 } } },
+        // 255 (64/255)^(1/2) = 127.75 and 255 (128/255)^2 = 64.25.
+        { "value gamma 2", [](TLevelsParams& p) { p.f_gamma[0] = 2.0; }, { { 0, 64, 128 } } },
+        { "value gamma 0.5", [](TLevelsParams& p) { p.f_gamma[0] = 0.5; }, { { 1, 128, 64 } } },
+        { "gamma 0 is no gamma step", [](TLevelsParams& p) { p.f_gamma[0] = 0.0; }, { { 0, 64, 64 } } },
         { "inverted input range",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = 200;
-                p.f_high_input[1] = 100;
-            },
-            0, 120, 204 },
-        { "inverted input range",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = 200;
-                p.f_high_input[1] = 100;
-            },
-            0, 50, 255 },
+          [](TLevelsParams& p) { p.f_low_input[1] = 200; p.f_high_input[1] = 100; },
+          { { 0, 120, 204 }, { 0, 50, 255 }, { 0, 255, 0 } } },
         // Beyond the range the table clamps only its final entry.
-        { "high in 100 saturates", [](TLevelsParams& p) { p.f_high_input[3] = 100; }, 2, 200, 255 },
-        { "high in 100 saturates", [](TLevelsParams& p) { p.f_high_input[3] = 100; }, 2, 40, 102 },
+        { "blue high in 100",
+          [](TLevelsParams& p) { p.f_high_input[3] = 100; },
+          { { 2, 200, 255 }, { 2, 40, 102 } } },
         // The colour channel is applied first, then the value channel: red 255 -> 127 -> 255 sqrt(127/255).
         { "red then value",
-            [](TLevelsParams& p) {
-                p.f_high_output[1] = 127;
-                p.f_gamma[0] = 2.0;
-            },
-            0, 255, 180 },
+          [](TLevelsParams& p) { p.f_high_output[1] = 127; p.f_gamma[0] = 2.0; },
+          { { 0, 255, 180 } } },
         // Between the two steps nothing is clamped: red 200 leaves the threshold as 100 (not 1).
         { "threshold unclamped",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = p.f_high_input[1] = 100;
-                p.f_low_output[0] = 50;
-                p.f_high_output[0] = 60;
-            },
-            0, 101, 60 },
-        { "threshold unclamped",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = p.f_high_input[1] = 100;
-                p.f_low_output[0] = 50;
-                p.f_high_output[0] = 60;
-            },
-            0, 100, 50 },
-        { "threshold unclamped",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = p.f_high_input[1] = 100;
-                p.f_low_output[0] = 50;
-                p.f_high_output[0] = 60;
-            },
-            0, 99, 40 },
-        { "threshold unclamped",
-            [](TLevelsParams& p) {
-                p.f_low_input[1] = p.f_high_input[1] = 100;
-                p.f_low_output[0] = 50;
-                p.f_high_output[0] = 60;
-            },
-            0, 200, 255 },
+          [](TLevelsParams& p) {
+              p.f_low_input[1] = p.f_high_input[1] = 100;
+              p.f_low_output[0] = 50; p.f_high_output[0] = 60;
+          },
+          { { 0, 101, 60 }, { 0, 100, 50 }, { 0, 99, 40 }, { 0, 200, 255 } } },
         // Alpha settings never reach a three-table set.
         { "alpha ignored",
-            [](TLevelsParams& p) {
-                p.f_low_output[4] = 255;
-                p.f_high_output[4] = 0;
-                p.f_gamma[4] = 3;
-            },
-            2, 77, 77 },
+          [](TLevelsParams& p) { p.f_low_output[4] = 255; p.f_high_output[4] = 0; p.f_gamma[4] = 3; },
+          { { 2, 77, 77 } } },
     };
+    // clang-format on
     for (const Case& c : cases) {
         TLevelsParams p;
         c.edit(p);
-        EXPECT_EQ(lutFor(p).luts[c.table][c.in], c.out) << c.what << ": table " << c.table << " in " << c.in;
+        const TGimpLut lut = lutFor(p);
+        for (const Probe& k : c.probes)
+            EXPECT_EQ(lut.luts[k.table][k.in], k.out) << c.what << ": table " << k.table << " in " << k.in;
     }
 }
 
