@@ -170,28 +170,25 @@ int TsKdSpinEdit::ClampValue(int v) const
 
 void TsKdSpinEdit::UpClick()
 {
-    if (isReadOnly()) {
-        QApplication::beep();
-        return;
-    }
-    if (OnUpClick) {
-        OnUpClick();
-        return;
-    }
-    SetValue(saturated(qint64(GetValue()) + FIncrement));
+    Step(+1, OnUpClick);
 }
 
 void TsKdSpinEdit::DownClick()
+{
+    Step(-1, OnDownClick);
+}
+
+void TsKdSpinEdit::Step(int direction, const std::function<void()>& handler)
 {
     if (isReadOnly()) {
         QApplication::beep();
         return;
     }
-    if (OnDownClick) {
-        OnDownClick();
+    if (handler) {
+        handler();
         return;
     }
-    SetValue(saturated(qint64(GetValue()) - FIncrement));
+    SetValue(saturated(qint64(GetValue()) + qint64(direction) * FIncrement));
 }
 
 // The base calls this from the buttons (with auto-repeat) and the arrow keys, one step at a time;

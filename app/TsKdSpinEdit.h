@@ -77,6 +77,7 @@ protected:
 
 private:
     void Change();
+    void Step(int direction, const std::function<void()>& handler);
     void SettleTextOnExit();
     void WriteNumber(int v);
 
