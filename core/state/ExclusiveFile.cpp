@@ -37,6 +37,28 @@ QString temporaryNameFor(const QString& target)
         + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
 }
 
+// Calls readSome(pos, out, want), which gives the bytes read (0 or less: failure), until n are in.
+template <typename ReadSome>
+bool readFully(int64_t pos, char* out, int64_t n, ReadSome readSome)
+{
+    while (n > 0) {
+        const int64_t got = readSome(pos, out, std::min<int64_t>(n, 1 << 30));
+        if (got <= 0)
+            return false;
+        out += got;
+        pos += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool notWritable(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("the file is not open for writing");
+    return false;
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -146,29 +168,19 @@ bool ExclusiveFile::readAt(int64_t pos, void* buffer, int64_t n) const
 {
     if (!handle_ || pos < 0 || n < 0)
         return false;
-    auto* out = static_cast<char*>(buffer);
-    while (n > 0) {
+    return readFully(pos, static_cast<char*>(buffer), n, [this](int64_t at, char* out, int64_t want) -> int64_t {
         OVERLAPPED ov {};
-        ov.Offset = DWORD(uint64_t(pos));
-        ov.OffsetHigh = DWORD(uint64_t(pos) >> 32);
+        ov.Offset = DWORD(uint64_t(at));
+        ov.OffsetHigh = DWORD(uint64_t(at) >> 32);
         DWORD got = 0;
-        const DWORD want = DWORD(std::min<int64_t>(n, 1 << 30));
-        if (!ReadFile(handle_, out, want, &got, &ov) || got == 0)
-            return false;
-        out += got;
-        pos += got;
-        n -= got;
-    }
-    return true;
+        return ReadFile(handle_, out, DWORD(want), &got, &ov) ? int64_t(got) : -1;
+    });
 }
 
 bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString* error)
 {
-    if (!handle_ || readOnly_) {
-        if (error)
-            *error = QStringLiteral("the file is not open for writing");
-        return false;
-    }
+    if (!handle_ || readOnly_)
+        return notWritable(error);
     BY_HANDLE_FILE_INFORMATION old {};
     GetFileInformationByHandle(handle_, &old);
     DWORD attrs = old.dwFileAttributes
@@ -341,27 +353,19 @@ bool ExclusiveFile::readAt(int64_t pos, void* buffer, int64_t n) const
 {
     if (fd_ < 0 || pos < 0 || n < 0)
         return false;
-    auto* out = static_cast<char*>(buffer);
-    while (n > 0) {
-        const ssize_t got = ::pread(fd_, out, size_t(std::min<int64_t>(n, 1 << 30)), off_t(pos));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        pos += got;
-        n -= got;
-    }
-    return true;
+    return readFully(pos, static_cast<char*>(buffer), n, [this](int64_t at, char* out, int64_t want) -> int64_t {
+        ssize_t got;
+        do
+            got = ::pread(fd_, out, size_t(want), off_t(at));
+        while (got < 0 && errno == EINTR);
+        return got;
+    });
 }
 
 bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString* error)
 {
-    if (fd_ < 0 || readOnly_) {
-        if (error)
-            *error = QStringLiteral("the file is not open for writing");
-        return false;
-    }
+    if (fd_ < 0 || readOnly_)
+        return notWritable(error);
     struct stat old {};
     ::fstat(fd_, &old);
 
