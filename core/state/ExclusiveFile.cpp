@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -52,11 +53,53 @@ bool readFully(int64_t pos, char* out, int64_t n, ReadSome readSome)
     return true;
 }
 
+enum class WriteResult { Done, Stopped, Failed };
+
+// Writes the parts in chunks through writeSome(data, want), which gives the bytes written (0 or
+// less: failure). The test hook is asked before every chunk and may stop the write there.
+template <typename WriteSome>
+WriteResult writeParts(
+    std::initializer_list<QByteArrayView> parts, const ExclusiveFile::WriteHook& hook, WriteSome writeSome)
+{
+    int64_t written = 0;
+    for (QByteArrayView part : parts) {
+        const char* data = part.data();
+        int64_t left = part.size();
+        while (left > 0) {
+            if (hook && !hook(written))
+                return WriteResult::Stopped;
+            const int64_t n = writeSome(data, std::min(left, kChunk));
+            if (n <= 0)
+                return WriteResult::Failed;
+            data += n;
+            left -= n;
+            written += n;
+        }
+    }
+    return WriteResult::Done;
+}
+
 bool notWritable(QString* error)
 {
     if (error)
         *error = QStringLiteral("the file is not open for writing");
     return false;
+}
+
+// Removes temporary files of target left behind by a writer that died before its rename. Only the
+// holder of the target's lock writes them, so while the lock is ours none of them can be live.
+void removeStaleTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QRegularExpression stale(QStringLiteral("^\\.%1\\.[0-9a-z]+\\.tmp$")
+                                        .arg(QRegularExpression::escape(info.fileName())));
+    QDir dir(info.absolutePath());
+    const QStringList candidates = dir.entryList(
+        {QStringLiteral(".") + info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (stale.match(name).hasMatch())
+            dir.remove(name);
+    }
 }
 
 } // namespace
@@ -141,6 +184,8 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
     handle_ = h;
     readOnly_ = readOnly;
     path_ = QFileInfo(path).absoluteFilePath();
+    if (!readOnly)
+        removeStaleTemporaries(path_);
     return Status::Ok;
 }
 
@@ -212,22 +257,12 @@ bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString
         return false;
     };
 
-    int64_t written = 0;
-    for (QByteArrayView part : parts) {
-        const char* data = part.data();
-        int64_t left = part.size();
-        while (left > 0) {
-            if (writeHook_ && !writeHook_(written))
-                return fail(ERROR_DISK_FULL);
-            const DWORD n = DWORD(std::min(left, kChunk));
-            DWORD done = 0;
-            if (!WriteFile(tmp, data, n, &done, nullptr) || done != n)
-                return fail(GetLastError() ? GetLastError() : ERROR_DISK_FULL);
-            data += n;
-            left -= n;
-            written += n;
-        }
-    }
+    const WriteResult wrote = writeParts(parts, writeHook_, [tmp](const char* data, int64_t want) -> int64_t {
+        DWORD done = 0;
+        return WriteFile(tmp, data, DWORD(want), &done, nullptr) ? int64_t(done) : -1;
+    });
+    if (wrote != WriteResult::Done)
+        return fail(wrote == WriteResult::Failed && GetLastError() ? GetLastError() : ERROR_DISK_FULL);
     if (!FlushFileBuffers(tmp))
         return fail(GetLastError());
 
@@ -322,6 +357,8 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
             // Replacements go to the file itself, not over a symbolic link leading to it.
             const QString canonical = QFileInfo(path).canonicalFilePath();
             path_ = canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+            if (!readOnly)
+                removeStaleTemporaries(path_);
             return Status::Ok;
         }
         ::close(fd);
@@ -394,28 +431,21 @@ bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString
     };
     // Keep the permissions of the file being replaced.
     ::fchmod(tfd, old.st_mode & 07777);
-
-    int64_t written = 0;
-    for (QByteArrayView part : parts) {
-        const char* data = part.data();
-        int64_t left = part.size();
-        while (left > 0) {
-            if (writeHook_ && !writeHook_(written))
-                return fail(ENOSPC);
-            const ssize_t n = ::write(tfd, data, size_t(std::min(left, kChunk)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail(n < 0 ? errno : ENOSPC);
-            data += n;
-            left -= n;
-            written += n;
-        }
-    }
-    if (::fsync(tfd) != 0)
-        return fail(errno);
-    // Lock the new file before it becomes visible, so there is no moment without a lock.
+    // Lock the new file at once: it is locked when it becomes visible under the target's name.
     if (::flock(tfd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno);
+
+    errno = 0;
+    const WriteResult wrote = writeParts(parts, writeHook_, [tfd](const char* data, int64_t want) -> int64_t {
+        ssize_t n;
+        do
+            n = ::write(tfd, data, size_t(want));
+        while (n < 0 && errno == EINTR);
+        return n;
+    });
+    if (wrote != WriteResult::Done)
+        return fail(wrote == WriteResult::Failed && errno ? errno : ENOSPC);
+    if (::fsync(tfd) != 0)
         return fail(errno);
     if (::rename(tmpName.constData(), QFile::encodeName(path_).constData()) != 0)
         return fail(errno);

@@ -405,5 +405,10 @@ TEST_F(ProjectFile, AnotherProcessSeesTheLockAndAKilledWriterLosesNothing)
     EXPECT_EQ(killed, 42);
     EXPECT_EQ(readAll(path()), before);
     EXPECT_EQ(inChild(tryOpen), 0);
+
+    // The dead writer's temporary file is cleared away by the next one to open the file for writing.
+    EXPECT_EQ(folderEntries().size(), 2);
+    ASSERT_TRUE(pf.OpenFile(false, false));
+    EXPECT_EQ(folderEntries(), QStringList {"ZelmarRAWParams.dat"});
 }
 #endif
