@@ -4,7 +4,23 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
 #include <png.h>
+#if defined(_WIN32)
+#include <io.h>
+#define DRAVIK_DUP _dup
+#define DRAVIK_DUP2 _dup2
+#define DRAVIK_CLOSE _close
+#define DRAVIK_OPEN _open
+#define DRAVIK_NULL_DEVICE "NUL"
+#else
+#include <unistd.h>
+#define DRAVIK_DUP dup
+#define DRAVIK_DUP2 dup2
+#define DRAVIK_CLOSE close
+#define DRAVIK_OPEN open
+#define DRAVIK_NULL_DEVICE "/dev/null"
+#endif
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -16,6 +32,27 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "dravik-cli: %s\n", qUtf8Printable(message));
     return 1;
+}
+
+QuietStderr::QuietStderr()
+{
+    std::fflush(stderr);
+    const int null = DRAVIK_OPEN(DRAVIK_NULL_DEVICE, O_WRONLY);
+    if (null < 0)
+        return;
+    saved_ = DRAVIK_DUP(2);
+    if (saved_ >= 0)
+        DRAVIK_DUP2(null, 2);
+    DRAVIK_CLOSE(null);
+}
+
+QuietStderr::~QuietStderr()
+{
+    if (saved_ < 0)
+        return;
+    std::fflush(stderr);
+    DRAVIK_DUP2(saved_, 2);
+    DRAVIK_CLOSE(saved_);
 }
 
 int failDecoder(const raw::TPyLibraw& decoder)

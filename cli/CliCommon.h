@@ -15,6 +15,19 @@ int fail(const QString& message);
 // fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason.
 int failDecoder(const raw::TPyLibraw& decoder);
 
+// Keeps libraries' own chatter (LibRaw's JPEG decoder warns on stderr about damaged data) off
+// stderr while it lives, so that a failing command prints exactly one line of its own.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Walks a command's arguments: options first (--name or --name VALUE), then positionals.
 class ArgReader {
 public:

@@ -161,13 +161,18 @@ int cmdDevelop(const QStringList& args)
         return fail(error);
 
     TPyLibraw decoder;
-    decoder.RAWParameters()->HalfSize = o.half;
-    if (!decoder.OpenRAWFile(o.in, false))
-        return failDecoder(decoder);
-    applyOptions(o, decoder);
-
     imaging::Bitmap32 developed;
-    if (!decoder.UpdateProcessedImage(&developed, 0, 0))
+    bool ok = false;
+    {
+        QuietStderr quiet;
+        decoder.RAWParameters()->HalfSize = o.half;
+        ok = decoder.OpenRAWFile(o.in, false);
+        if (ok) {
+            applyOptions(o, decoder);
+            ok = decoder.UpdateProcessedImage(&developed, 0, 0);
+        }
+    }
+    if (!ok)
         return failDecoder(decoder);
     if (developed.isEmpty())
         return fail(QStringLiteral("LibRaw developed an empty image from '%1'").arg(o.in));

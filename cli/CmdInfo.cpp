@@ -101,15 +101,20 @@ int cmdInfo(const QStringList& args)
     const QString path = args[0];
 
     TPyLibraw decoder;
-    if (!decoder.OpenRAWFile(path, false))
+    bool opened = false, haveOut = false, haveHalf = false;
+    int outW = 0, outH = 0, halfW = 0, halfH = 0;
+    {
+        QuietStderr quiet;
+        opened = decoder.OpenRAWFile(path, false);
+        haveOut = opened && decoder.DevelopedSize(false, outW, outH);
+        haveHalf = opened && decoder.DevelopedSize(true, halfW, halfH);
+    }
+    if (!opened)
         return failDecoder(decoder);
     const TEXIFData& exif = *decoder.EXIFData();
     const TRAWParameters& base = *decoder.BaseRAWParameters();
     TRawSizes sizes;
     decoder.RawSizes(sizes);
-    int outW = 0, outH = 0, halfW = 0, halfH = 0;
-    const bool haveOut = decoder.DevelopedSize(false, outW, outH);
-    const bool haveHalf = decoder.DevelopedSize(true, halfW, halfH);
 
     const QJsonObject info{
         {"file", path},

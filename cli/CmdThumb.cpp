@@ -47,7 +47,12 @@ int cmdThumb(const QStringList& args)
 
     raw::TPyLibraw decoder;
     imaging::Bitmap32 thumbnail;
-    if (!decoder.LoadThumbnailToIEBitmap(&thumbnail, rest[0], boxW, boxH))
+    bool loaded = false;
+    {
+        QuietStderr quiet;
+        loaded = decoder.LoadThumbnailToIEBitmap(&thumbnail, rest[0], boxW, boxH);
+    }
+    if (!loaded)
         return failDecoder(decoder);
     const QString writeError = writeRgbImage(thumbnail, rest[1]);
     return writeError.isEmpty() ? 0 : fail(writeError);
