@@ -192,6 +192,20 @@ TParamsLastUsed::DataElement TParamsLastUsed::openDataElement(bool CanCreate)
     return {e, true};
 }
 
+TElementDocXML* TParamsLastUsed::photoElement(const DataElement& Data, const QString& Name)
+{
+    if (TElementDocXML* photo = FProjFile.GetElementXML(Name, Data.element))
+        return photo;
+    return FProjFile.AddElementXML(Name, Data.element);
+}
+
+void TParamsLastUsed::flushData(const DataElement& Data)
+{
+    FProjFile.FlushXML(true);
+    if (!Data.fallback)
+        markHidden(FDataFileName); // a replaced file does not keep its attributes everywhere
+}
+
 bool TParamsLastUsed::OpenDirectory(const QString& Path)
 {
     if (Path.isEmpty() || !QFileInfo(Path).isDir())
@@ -300,9 +314,7 @@ bool TParamsLastUsed::SetParamsForFile(const QString& FileName)
     CloseAtEnd close {FProjFile};
     try {
         const DataElement d = openDataElement(true);
-        TElementDocXML* photo = FProjFile.GetElementXML(name, d.element);
-        if (!photo)
-            photo = FProjFile.AddElementXML(name, d.element);
+        TElementDocXML* photo = photoElement(d, name);
 
         PresetComboBox* combo = FHost->presetComboBox(ptEditor);
         const int selected = combo ? combo->currentIndex() : -1;
@@ -315,9 +327,7 @@ bool TParamsLastUsed::SetParamsForFile(const QString& FileName)
         FProjFile.WriteBoolean(photo, kEdited, edited);
         if (edited)
             result = WriteEditorState(FHost->editorStateFromForm(), &FProjFile, photo);
-        FProjFile.FlushXML(true);
-        if (!d.fallback)
-            markHidden(FDataFileName);
+        flushData(d);
         // The marks follow what is on disk: a failed write above leaves them unchanged.
         if (edited)
             FFilesWithParams.insert(caseKey(name));
@@ -341,13 +351,9 @@ bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
     CloseAtEnd close {FProjFile};
     try {
         const DataElement d = openDataElement(true);
-        TElementDocXML* photo = FProjFile.GetElementXML(name, d.element);
-        if (!photo)
-            photo = FProjFile.AddElementXML(name, d.element);
+        TElementDocXML* photo = photoElement(d, name);
         FProjFile.WriteBoolean(photo, kSaved, Value);
-        FProjFile.FlushXML(true);
-        if (!d.fallback)
-            markHidden(FDataFileName);
+        flushData(d);
     } catch (const std::exception&) {
         return false;
     }

@@ -106,6 +106,9 @@ private:
         bool fallback = false;
     };
     DataElement openDataElement(bool CanCreate);
+    // The photograph's element under the data element, appended when missing.
+    TElementDocXML* photoElement(const DataElement& Data, const QString& Name);
+    void flushData(const DataElement& Data);
     bool openLocal(bool CanCreate);
     bool resolve(const QString& FileName, QString& bare);
     static QString caseKey(const QString& name) { return name.toCaseFolded(); }
