@@ -1,0 +1,330 @@
+#include "imaging/ImageAdjustments.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb_image_resize.h>
+
+#include "imaging/AdjustmentKernels.h"
+#include "imaging/ParallelPixels.h"
+
+namespace dravik::imaging {
+
+namespace {
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr size_t kMinPixelsPerThread = size_t(1) << 17;
+
+constexpr int clampByte(int64_t v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : int(v));
+}
+
+// Rounds to the nearest integer, halves to even, and saturates to the int range.
+int roundToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    v = std::nearbyint(v);
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    return int(v);
+}
+
+int saturateToInt(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
+// ---- Brightness and contrast ------------------------------------------------------------
+
+// The rule is the same for every channel value, so one 256-entry table holds it; it is kept
+// three times, pre-shifted into the blue, green and red positions.
+struct BrightnessContrastTables {
+    std::array<uint32_t, 256> blue, green, red;
+};
+
+BrightnessContrastTables makeBrightnessContrastTables(int brightness, int contrast)
+{
+    BrightnessContrastTables t;
+    for (int i = 0; i < 256; ++i) {
+        int64_t c = i; // 64-bit: the parameters are not clamped, so c * parameter may be large
+        if (brightness != 0)
+            c = clampByte(c + c * brightness / 255);
+        if (contrast != 0) {
+            const int64_t d = std::abs(127 - c) * contrast / 255;
+            c = clampByte(c > 127 ? c + d : c - d);
+        }
+        t.blue[i] = uint32_t(c);
+        t.green[i] = uint32_t(c) << 8;
+        t.red[i] = uint32_t(c) << 16;
+    }
+    return t;
+}
+
+// ---- Hue and saturation ---------------------------------------------------------------
+
+// For each hue 0..359: the ramp argument h in bits 0-7 and, in bits 8-15, 16-23 and 24-31,
+// the bit positions that receive the "hi", "lo" and ramp channels in that 60-degree sector.
+constexpr std::array<uint32_t, 360> kHueSectors = [] {
+    constexpr uint32_t R = 16, G = 8, B = 0;
+    struct Sector {
+        uint32_t hi, lo, ramp;
+    };
+    constexpr Sector sectors[6] = {{R, B, G}, {G, B, R}, {G, R, B}, {B, R, G}, {B, G, R}, {R, G, B}};
+    std::array<uint32_t, 360> table{};
+    for (int hue = 0; hue < 360; ++hue) {
+        const int s = hue / 60;
+        // Rising sectors (0, 2, 4) ramp over hue - 60 s; falling ones over 60 (s + 1) - hue.
+        const int h = (s % 2 == 0) ? hue - 60 * s : 60 * (s + 1) - hue;
+        table[size_t(hue)] = uint32_t(h) | sectors[s].hi << 8 | sectors[s].lo << 16 | sectors[s].ramp << 24;
+    }
+    return table;
+}();
+
+struct HueSaturationParams {
+    int hue;        // -180..180
+    int saturation; // -255..2923, already reshaped
+    std::array<uint8_t, 256> lightness;
+};
+
+std::array<uint8_t, 256> makeLightnessTable(int lightness)
+{
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        const int v = lightness >= 0 ? i + (((255 - i) * lightness) >> 8) : i - ((-lightness * i) >> 8);
+        t[size_t(i)] = uint8_t(clampByte(v));
+    }
+    return t;
+}
+
+inline uint32_t hueSaturationPixel(uint32_t p, const HueSaturationParams& k)
+{
+    using kernels::divideSmall;
+    const uint8_t* lightness = k.lightness.data();
+    const uint32_t alpha = p & kAlphaMask;
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+
+    // Maximum, minimum and hue numerator; the ties decide which sector a hue starts from.
+    const bool redAboveGreen = r > g;
+    int max = redAboveGreen ? r : g;
+    int min = redAboveGreen ? g : r;
+    int num = redAboveGreen ? g - b : b - r;
+    int base = redAboveGreen ? 0 : 120;
+    const bool blueIsMax = max < b;
+    num = blueIsMax ? r - g : num;
+    base = blueIsMax ? 240 : base;
+    max = blueIsMax ? b : max;
+    min = min > b ? b : min;
+
+    const int sum = max + min;
+    const int l = sum >> 1;
+    const int delta = max - min;
+    const uint32_t grey = alpha | uint32_t(lightness[l]) * 0x010101u;
+
+    // delta == 0 gives s == 0 (and a harmless quotient of 0), which is the grey case below.
+    const int den = l < 128 ? sum : 512 - sum; // 1..256 whenever delta > 0
+    int s = int(divideSmall(uint32_t(255 * delta), uint32_t(den)));
+    const int q = int(divideSmall(uint32_t(60 * std::abs(num)), uint32_t(delta)));
+    int h = (num < 0 ? -q : q) + base + k.hue;
+    s += s * k.saturation / 255;
+    s = std::clamp(s, 0, 255);
+    h += h >= 360 ? -360 : (h < 0 ? 360 : 0);
+    if (s == 0)
+        return grey;
+
+    const int m2 = l < 128 ? l * (s + 255) : 255 * (l + s) - l * s;
+    const int m1 = 511 * l - m2;
+    // m1, m2 and the ramp numerator (a blend of m1 and m2) are never negative.
+    const uint32_t sector = kHueSectors[size_t(h)];
+    const uint32_t rampArg = sector & 0xFF;
+    const uint32_t hi = std::min(uint32_t(m2) / 255u, 255u);
+    const uint32_t lo = std::min(uint32_t(m1) / 255u, 255u);
+    const uint32_t ramp = std::min(uint32_t(60 * m1 + (m2 - m1) * int(rampArg)) / 15300u, 255u);
+    return alpha | uint32_t(lightness[hi]) << ((sector >> 8) & 0xFF) |
+           uint32_t(lightness[lo]) << ((sector >> 16) & 0xFF) | uint32_t(lightness[ramp]) << (sector >> 24);
+}
+
+} // namespace
+
+int SaturationCurve(int saturation)
+{
+    if (saturation <= 0)
+        return saturation;
+    return roundToInt(14.5 * std::pow(1.7, saturation / 25.5));
+}
+
+void AdjustBrightnessContrast(const Bitmap32* src, Bitmap32* dst, int brightness, int contrast, bool opaqueAlpha)
+{
+    if (!src || !dst || src->isEmpty())
+        return;
+    if (brightness == 0 && contrast == 0) {
+        if (dst != src)
+            *dst = *src;
+        return;
+    }
+    if (dst != src)
+        dst->setSize(src->width(), src->height());
+
+    const BrightnessContrastTables t = makeBrightnessContrastTables(brightness, contrast);
+    const uint32_t alphaOr = opaqueAlpha ? kAlphaMask : 0u;
+    const uint32_t alphaAnd = opaqueAlpha ? 0u : kAlphaMask;
+    const uint32_t* in = src->bits();
+    uint32_t* out = dst->bits();
+    parallelChunks(src->pixelCount(), kMinPixelsPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t p = in[i];
+            out[i] = ((p & alphaAnd) | alphaOr) | t.blue[p & 0xFF] | t.green[(p >> 8) & 0xFF] | t.red[(p >> 16) & 0xFF];
+        }
+    });
+}
+
+void AdjustHueSaturation(const Bitmap32* src, Bitmap32* dst, int hue, int saturation, int lightness)
+{
+    if (!src || !dst || src->isEmpty())
+        return;
+    if (hue == 0 && saturation == 0 && lightness == 0) {
+        if (dst != src)
+            *dst = *src;
+        return;
+    }
+    if (dst != src)
+        dst->setSize(src->width(), src->height());
+
+    HueSaturationParams k;
+    k.hue = std::clamp(hue, -180, 180);
+    k.saturation = SaturationCurve(std::clamp(saturation, -255, 255));
+    k.lightness = makeLightnessTable(std::clamp(lightness, -255, 255));
+    const uint32_t* in = src->bits();
+    uint32_t* out = dst->bits();
+    parallelChunks(src->pixelCount(), kMinPixelsPerThread, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = hueSaturationPixel(in[i], k);
+    });
+}
+
+void AdjustHueSaturationInPlace(Bitmap32* bitmap, int hue, int saturation, int lightness)
+{
+    AdjustHueSaturation(bitmap, bitmap, hue, saturation, lightness);
+}
+
+IntRect FitRectToAspect(const IntRect& bounds, int imageWidth, int imageHeight, uint8_t horzAlign, uint8_t vertAlign)
+{
+    if (imageWidth < 1 || imageHeight < 1)
+        return bounds;
+    // An inverted box counts as one of no width or height.
+    const int64_t w = std::max<int64_t>(0, int64_t(bounds.Right) - bounds.Left);
+    const int64_t h = std::max<int64_t>(0, int64_t(bounds.Bottom) - bounds.Top);
+    const double a = double(imageWidth) / double(imageHeight);
+
+    int64_t left, top, right, bottom;
+    // With h == 0 the width test would divide by zero; such a box is filled by its (zero) height.
+    if (h > 0 && a > double(w) / double(h)) {
+        left = bounds.Left;
+        right = left + w;
+        top = roundToInt((double(h) - double(w) / a) / 2 + bounds.Top);
+        bottom = top + roundToInt(double(w) / a);
+    } else {
+        const double v = double(h * imageWidth) / imageHeight;
+        left = roundToInt((double(w) - v) / 2 + bounds.Left);
+        right = left + roundToInt(v);
+        top = bounds.Top;
+        bottom = top + h;
+    }
+
+    int64_t dx = 0, dy = 0;
+    if (horzAlign == 0)
+        dx = bounds.Left - left;
+    else if (horzAlign == 1)
+        dx = bounds.Right - right;
+    if (vertAlign == 0)
+        dy = bounds.Top - top;
+    else if (vertAlign == 1)
+        dy = bounds.Bottom - bottom;
+    return {saturateToInt(left + dx), saturateToInt(top + dy), saturateToInt(right + dx), saturateToInt(bottom + dy)};
+}
+
+bool ResizeBitmap32(Bitmap32* bitmap, int width, int height, bool keepAspect)
+{
+    if (!bitmap)
+        return false;
+    if (width == bitmap->width() && height == bitmap->height())
+        return true;
+
+    int targetWidth = width;
+    int targetHeight = height;
+    if (keepAspect && !bitmap->isEmpty()) {
+        const IntRect fitted = FitRectToAspect({0, 0, width, height}, bitmap->width(), bitmap->height(), 2, 2);
+        // A very long image must not round away to nothing in its short direction.
+        targetWidth = width > 0 ? std::max(1, fitted.width()) : 0;
+        targetHeight = height > 0 ? std::max(1, fitted.height()) : 0;
+    }
+    if (targetWidth <= 0 || targetHeight <= 0) {
+        bitmap->clear();
+        return true;
+    }
+    if (bitmap->isEmpty()) {
+        // Nothing to draw: the bitmap takes the size with every pixel 0.
+        bitmap->setSize(targetWidth, targetHeight);
+        bitmap->fill(0);
+        return true;
+    }
+    if (targetWidth == bitmap->width() && targetHeight == bitmap->height())
+        return true;
+
+    Bitmap32 resized(targetWidth, targetHeight);
+    // Alpha is resampled like any other channel (no premultiplication): pipeline bitmaps are opaque.
+    const int ok = stbir_resize_uint8_generic(
+        reinterpret_cast<const unsigned char*>(bitmap->bits()), bitmap->width(), bitmap->height(),
+        int(bitmap->bytesPerLine()), reinterpret_cast<unsigned char*>(resized.bits()), targetWidth, targetHeight,
+        int(resized.bytesPerLine()), 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+        STBIR_COLORSPACE_LINEAR, nullptr);
+    if (!ok)
+        return false; // out of working memory; the bitmap is left as it was
+    *bitmap = std::move(resized);
+    return true;
+}
+
+void CropBitmap32(Bitmap32* bitmap, const TFloatRect& rect, bool absolute)
+{
+    if (!bitmap)
+        return;
+    const double w = absolute ? 1.0 : double(bitmap->width());
+    const double h = absolute ? 1.0 : double(bitmap->height());
+    const double edges[4] = {w * rect.Left, h * rect.Top, w * rect.Right, h * rect.Bottom};
+    if (std::any_of(std::begin(edges), std::end(edges), [](double e) { return std::isnan(e); })) {
+        bitmap->clear();
+        return;
+    }
+    const int64_t left = roundToInt(edges[0]), top = roundToInt(edges[1]);
+    const int64_t right = roundToInt(edges[2]), bottom = roundToInt(edges[3]);
+    const int64_t cropWidth = right - left, cropHeight = bottom - top;
+    if (cropWidth <= 0 || cropHeight <= 0 || cropWidth > INT_MAX || cropHeight > INT_MAX) {
+        bitmap->clear();
+        return;
+    }
+    if (left == 0 && top == 0 && right == bitmap->width() && bottom == bitmap->height())
+        return;
+
+    Bitmap32 cropped{int(cropWidth), int(cropHeight)};
+    cropped.fill(0);
+    const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, bitmap->width());
+    const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, bitmap->height());
+    if (x0 < x1 && y0 < y1) {
+        for (int64_t y = y0; y < y1; ++y)
+            std::memcpy(cropped.scanLine(int(y - top)) + (x0 - left), bitmap->scanLine(int(y)) + x0,
+                        size_t(x1 - x0) * 4);
+    }
+    *bitmap = std::move(cropped);
+}
+
+} // namespace dravik::imaging

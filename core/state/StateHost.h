@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "state/ParamStateTypes.h"
+#include "state/TEditorParamState.h"
+#include "state/TSaveParamState.h"
+
+namespace dravik::state {
+
+// The main window's no-update flags as the state classes see them (bit 4: the preset combo box
+// is being refilled by program code; bit 8: the coming change comes from the history).
+constexpr uint32_t kFlagNoPresetReselect = 0x4;
+constexpr uint32_t kFlagNoHistory = 0x8;
+
+// A preset combo box of the main window (CB_EditorPreset or CB_SavePreset).
+class PresetComboBox {
+public:
+    virtual ~PresetComboBox() = default;
+    virtual void clear() = 0;
+    virtual void addItem(const QString& text) = 0;
+    virtual int currentIndex() const = 0; // -1 when nothing is selected
+    // Selects an item without running the change handler.
+    virtual void setCurrentIndex(int index) = 0;
+    virtual QString currentText() const = 0;
+    // Runs the combo box's change handler directly (as the user's selection would).
+    virtual void runChangeHandler() = 0;
+};
+
+enum class DialogIcon { Information, Question, Error };
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class DialogAnswer { Ok, Cancel, Yes, No };
+
+// What the main window offers the parameter-state classes (presets, per-folder memory and
+// history): its update flags, PrevParamState, the transfers between the records and the
+// editor and save pages, the preset combo boxes and its dialogs. The window implements it
+// with real widgets; tests use a fake.
+class StateHost {
+public:
+    virtual ~StateHost() = default;
+
+    // FlagsNoUpd: SetFlags(Value, ForceSet, Add) and ClearFlag(Value, ForceSet).
+    virtual void SetFlags(uint32_t Value, bool ForceSet, bool Add) = 0;
+    virtual void ClearFlag(uint32_t Value, bool ForceSet) = 0;
+
+    // The editor parameters as they were after the last accepted change.
+    virtual TEditorParamState prevParamState() const = 0;
+
+    // EditorStateFromForm / EditorStateToForm / SaveStateFromForm / SaveStateToForm on the
+    // window's own controls and decoder.
+    virtual TEditorParamState editorStateFromForm() = 0;
+    virtual void editorStateToForm(const TEditorParamState& state) = 0;
+    virtual TSaveParamState saveStateFromForm() = 0;
+    virtual void saveStateToForm(const TSaveParamState& state) = 0;
+
+    // CB_EditorPreset for ptEditor, CB_SavePreset for ptSave; may be null.
+    virtual PresetComboBox* presetComboBox(TParamsType type) = 0;
+
+    // The new-preset name dialog ("Новый пресет"), shown modally with the initial text
+    // "Новый пресет"; false when cancelled, otherwise the entered (non-empty) name.
+    virtual bool askPresetName(QString& name) = 0;
+    // A modal message box.
+    virtual DialogAnswer messageBox(const QString& text, const QString& caption, DialogIcon icon,
+                                    DialogButtons buttons)
+        = 0;
+};
+
+} // namespace dravik::state

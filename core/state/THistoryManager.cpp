@@ -1,0 +1,63 @@
+#include "state/THistoryManager.h"
+
+#include "state/StateHost.h"
+
+namespace dravik::state {
+
+void THistoryManager::AddRecord()
+{
+    if (LockCounter > 0)
+        return;
+    auto record = std::make_unique<THistoryRecord>();
+    record->FillFromForm(FHost);
+    AddRecord(std::move(record));
+}
+
+void THistoryManager::AddRecord(std::unique_ptr<THistoryRecord> record)
+{
+    if (LockCounter > 0 || !record)
+        return;
+    if (HistoryIndex >= 0 && HistoryIndex < int32_t(List.size()))
+        List.erase(List.begin() + HistoryIndex, List.end());
+    LastRedoFound = false;
+    List.push_back(std::move(record));
+    HistoryIndex = int32_t(List.size());
+}
+
+void THistoryManager::Undo()
+{
+    if (!LastRedoFound) {
+        // The shown state becomes a record so that a redo can come back to it.
+        AddRecord();
+        --HistoryIndex;
+        LastRedoFound = true;
+    }
+    if (const THistoryRecord* r = Record(HistoryIndex - 1)) {
+        r->PasteToForm(FHost);
+        --HistoryIndex;
+    }
+}
+
+void THistoryManager::Redo()
+{
+    if (const THistoryRecord* r = Record(HistoryIndex + 1)) {
+        r->PasteToForm(FHost);
+        ++HistoryIndex;
+    }
+}
+
+void THistoryManager::Clear()
+{
+    List.clear();
+    LastRedoFound = false;
+    HistoryIndex = 0;
+}
+
+const THistoryRecord* THistoryManager::Record(int32_t index) const
+{
+    if (index < 0 || index >= int32_t(List.size()))
+        return nullptr;
+    return List[size_t(index)].get();
+}
+
+} // namespace dravik::state

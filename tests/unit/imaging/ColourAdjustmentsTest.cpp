@@ -1,0 +1,450 @@
+// Colour corrections compared pixel for pixel against a plain, literal implementation of the
+// integer rules (written below with ordinary divisions and branches) and against hand-worked
+// pixels. The optimised code (tables, reciprocal division, several threads) must match exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imaging/AdjustmentKernels.h"
+#include "imaging/Bitmap32.h"
+#include "imaging/ImageAdjustments.h"
+
+namespace {
+
+using namespace dravik::imaging;
+
+int clamp255(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, 0, 255));
+}
+
+// ---- Reference: brightness and contrast, step by step -----------------------------------
+
+int referenceBrightnessContrastChannel(int64_t c, int brightness, int contrast)
+{
+    if (brightness != 0)
+        c = clamp255(c + (c * brightness) / 255);
+    if (contrast != 0) {
+        const int64_t d = (std::abs(127 - c) * contrast) / 255;
+        c = c > 127 ? c + d : c - d;
+        c = clamp255(c);
+    }
+    return int(c);
+}
+
+Bitmap32 referenceBrightnessContrast(const Bitmap32& src, int brightness, int contrast, bool opaqueAlpha)
+{
+    if (brightness == 0 && contrast == 0)
+        return src;
+    Bitmap32 dst(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            const uint32_t p = src.pixel(x, y);
+            const int a = opaqueAlpha ? 255 : alphaOf(p);
+            dst.setPixel(x, y,
+                         makeColor(uint8_t(referenceBrightnessContrastChannel(redOf(p), brightness, contrast)),
+                                   uint8_t(referenceBrightnessContrastChannel(greenOf(p), brightness, contrast)),
+                                   uint8_t(referenceBrightnessContrastChannel(blueOf(p), brightness, contrast)),
+                                   uint8_t(a)));
+        }
+    return dst;
+}
+
+// ---- Reference: integer HSL hue, saturation and lightness, step by step -----------------
+
+struct ReferenceHsl {
+    int hue, saturation;
+    int table[256];
+
+    ReferenceHsl(int h, int s, int l)
+    {
+        hue = std::clamp(h, -180, 180);
+        saturation = std::clamp(s, -255, 255);
+        const int lightness = std::clamp(l, -255, 255);
+        if (saturation > 0)
+            saturation = int(std::nearbyint(14.5 * std::pow(1.7, saturation / 25.5)));
+        for (int i = 0; i < 256; ++i) {
+            if (lightness >= 0)
+                table[i] = clamp255(i + (((255 - i) * lightness) >> 8));
+            else
+                table[i] = clamp255(i - ((std::abs(lightness) * i) >> 8));
+        }
+    }
+
+    uint32_t pixel(uint32_t p) const
+    {
+        const int R = redOf(p), G = greenOf(p), B = blueOf(p), A = alphaOf(p);
+        int max, min, num, base;
+        if (R > G) {
+            max = R, min = G, num = 60 * (G - B), base = 0;
+        } else {
+            max = G, min = R, num = 60 * (B - R), base = 120;
+        }
+        if (max < B) {
+            max = B, num = 60 * (R - G), base = 240;
+        } else if (min > B) {
+            min = B;
+        }
+        int L = (max + min) >> 1;
+        int S = 0, H = 0;
+        if (max != min) {
+            if (L < 128)
+                S = 255 * (max - min) / (max + min);
+            else
+                S = 255 * (max - min) / (512 - (max + min));
+            H = num / (max - min) + base + hue;
+            S = S + (S * saturation) / 255;
+        }
+        S = clamp255(S);
+        L = clamp255(L);
+        if (H >= 360)
+            H -= 360;
+        else if (H < 0)
+            H += 360;
+        if (S == 0)
+            return makeColor(uint8_t(table[L]), uint8_t(table[L]), uint8_t(table[L]), uint8_t(A));
+
+        const int m2 = L < 128 ? L * (S + 255) : 255 * (L + S) - L * S;
+        const int m1 = 511 * L - m2;
+        const int hi = m2 / 255, lo = m1 / 255;
+        const auto ramp = [&](int h) { return (60 * m1 + (m2 - m1) * h) / 15300; };
+        int r, g, b;
+        if (H < 60)
+            r = hi, g = ramp(H), b = lo;
+        else if (H < 120)
+            r = ramp(120 - H), g = hi, b = lo;
+        else if (H < 180)
+            r = lo, g = hi, b = ramp(H - 120);
+        else if (H < 240)
+            r = lo, g = ramp(240 - H), b = hi;
+        else if (H < 300)
+            r = ramp(H - 240), g = lo, b = hi;
+        else
+            r = hi, g = lo, b = ramp(360 - H);
+        return makeColor(uint8_t(table[clamp255(r)]), uint8_t(table[clamp255(g)]), uint8_t(table[clamp255(b)]),
+                         uint8_t(A));
+    }
+};
+
+Bitmap32 referenceHueSaturation(const Bitmap32& src, int hue, int saturation, int lightness)
+{
+    if (hue == 0 && saturation == 0 && lightness == 0)
+        return src;
+    const ReferenceHsl hsl(hue, saturation, lightness);
+    Bitmap32 dst(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            dst.setPixel(x, y, hsl.pixel(src.pixel(x, y)));
+    return dst;
+}
+
+// ---- Test bitmaps ---------------------------------------------------------------------
+
+Bitmap32 randomBitmap(int width, int height, uint32_t seed, bool randomAlpha = true)
+{
+    std::mt19937 rng(seed);
+    Bitmap32 b(width, height);
+    for (size_t i = 0; i < b.pixelCount(); ++i)
+        b.bits()[i] = randomAlpha ? uint32_t(rng()) : (uint32_t(rng()) | kAlphaMask);
+    return b;
+}
+
+// Every grey level and the edge colours: primaries, secondaries, near-greys and extremes.
+Bitmap32 edgeColourBitmap()
+{
+    std::vector<uint32_t> colours;
+    for (int v = 0; v < 256; ++v)
+        colours.push_back(makeColor(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(255 - v)));
+    const int levels[] = {0, 1, 2, 126, 127, 128, 129, 253, 254, 255};
+    for (int r : levels)
+        for (int g : levels)
+            for (int b : levels)
+                colours.push_back(makeColor(uint8_t(r), uint8_t(g), uint8_t(b), 0x80));
+    Bitmap32 bitmap(int(colours.size()), 1);
+    std::copy(colours.begin(), colours.end(), bitmap.bits());
+    return bitmap;
+}
+
+// Every 24-bit colour once: 4096 x 4096 pixels.
+Bitmap32 allColoursBitmap()
+{
+    Bitmap32 b(4096, 4096);
+    for (uint32_t i = 0; i < b.pixelCount(); ++i)
+        b.bits()[i] = i | 0xFF000000u;
+    return b;
+}
+
+size_t countDifferences(const Bitmap32& a, const Bitmap32& b, uint32_t* firstIn = nullptr, const Bitmap32* src = nullptr)
+{
+    EXPECT_EQ(a.width(), b.width());
+    EXPECT_EQ(a.height(), b.height());
+    if (a.width() != b.width() || a.height() != b.height())
+        return SIZE_MAX;
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixelCount(); ++i)
+        if (a.bits()[i] != b.bits()[i]) {
+            if (n == 0 && firstIn && src)
+                *firstIn = src->bits()[i];
+            ++n;
+        }
+    return n;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb rgbOf(uint32_t p)
+{
+    return {redOf(p), greenOf(p), blueOf(p)};
+}
+
+::testing::AssertionResult sameRgb(uint32_t p, Rgb e)
+{
+    const Rgb a = rgbOf(p);
+    if (a.r == e.r && a.g == e.g && a.b == e.b)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << a.r << ", " << a.g << ", " << a.b << "), expected (" << e.r
+                                         << ", " << e.g << ", " << e.b << ")";
+}
+
+uint32_t adjustOnePixelBc(uint32_t p, int brightness, int contrast, bool opaque = true)
+{
+    Bitmap32 b(1, 1);
+    b.setPixel(0, 0, p);
+    AdjustBrightnessContrast(&b, &b, brightness, contrast, opaque);
+    return b.pixel(0, 0);
+}
+
+uint32_t adjustOnePixelHsl(uint32_t p, int hue, int saturation, int lightness)
+{
+    Bitmap32 b(1, 1);
+    b.setPixel(0, 0, p);
+    AdjustHueSaturationInPlace(&b, hue, saturation, lightness);
+    return b.pixel(0, 0);
+}
+
+// ---- Brightness and contrast ----------------------------------------------------------
+
+TEST(AdjustBrightnessContrast, HandWorkedPixels)
+{
+    struct Case {
+        Rgb in;
+        int brightness, contrast;
+        Rgb out;
+    };
+    const Case cases[] = {
+        {{200, 50, 127}, 100, 0, {255, 69, 176}},
+        {{200, 50, 127}, 0, 150, {242, 5, 127}},
+        {{200, 50, 127}, -255, 0, {0, 0, 0}},
+        {{200, 50, 128}, 0, -255, {127, 127, 127}},
+        {{0, 0, 0}, 100, 0, {0, 0, 0}},             // brightness is multiplicative: black stays black
+        {{200, 50, 127}, 30, -30, {212, 63, 140}}, // only both 0 gives the copy
+        {{128, 127, 126}, 0, 255, {129, 127, 125}}, // 127 belongs to the lower side
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameRgb(adjustOnePixelBc(makeColor(uint8_t(c.in.r), uint8_t(c.in.g), uint8_t(c.in.b)),
+                                             c.brightness, c.contrast),
+                            c.out))
+            << "brightness " << c.brightness << " contrast " << c.contrast;
+}
+
+TEST(AdjustBrightnessContrast, MatchesReferenceOnEdgeAndRandomColours)
+{
+    const Bitmap32 edges = edgeColourBitmap();
+    const Bitmap32 random = randomBitmap(67, 41, 7);
+    const int values[] = {-100000, -256, -255, -150, -100, -1, 0, 1, 30, 100, 150, 255, 256, 100000, INT32_MAX / 2};
+    for (int brightness : values)
+        for (int contrast : values)
+            for (bool opaque : {false, true}) {
+                for (const Bitmap32* src : {&edges, &random}) {
+                    Bitmap32 dst;
+                    AdjustBrightnessContrast(src, &dst, brightness, contrast, opaque);
+                    uint32_t first = 0;
+                    const Bitmap32 expected = referenceBrightnessContrast(*src, brightness, contrast, opaque);
+                    ASSERT_EQ(countDifferences(dst, expected, &first, src), 0u)
+                        << "brightness " << brightness << " contrast " << contrast << " opaque " << opaque
+                        << " first differing input 0x" << std::hex << first;
+                }
+            }
+}
+
+TEST(AdjustBrightnessContrast, AlphaIsOpaqueOnRequestExceptForTheCopy)
+{
+    const Bitmap32 src = randomBitmap(64, 8, 3);
+    struct Case {
+        int brightness, contrast;
+        bool opaque;
+        bool alphaIs255;
+    };
+    for (const Case c : {Case{10, 0, true, true}, {10, 0, false, false}, {0, -5, true, true}, {0, 0, true, false}}) {
+        Bitmap32 dst;
+        AdjustBrightnessContrast(&src, &dst, c.brightness, c.contrast, c.opaque);
+        for (size_t i = 0; i < src.pixelCount(); ++i)
+            ASSERT_EQ(alphaOf(dst.bits()[i]), c.alphaIs255 ? 255 : alphaOf(src.bits()[i])) << i;
+    }
+}
+
+// ---- Shared behaviour of the colour operations ------------------------------------------
+
+using ColourOperation = void (*)(const Bitmap32*, Bitmap32*);
+
+void brightnessContrastOp(const Bitmap32* s, Bitmap32* d)
+{
+    AdjustBrightnessContrast(s, d, 40, -70, true);
+}
+void brightnessContrastCopyOp(const Bitmap32* s, Bitmap32* d)
+{
+    AdjustBrightnessContrast(s, d, 0, 0, true);
+}
+void hueSaturationOp(const Bitmap32* s, Bitmap32* d)
+{
+    AdjustHueSaturation(s, d, -33, 120, -10);
+}
+void hueSaturationCopyOp(const Bitmap32* s, Bitmap32* d)
+{
+    AdjustHueSaturation(s, d, 0, 0, 0);
+}
+
+TEST(ColourOperations, InPlaceEqualsSeparateDestinationAndEmptySourceLeavesDestination)
+{
+    for (ColourOperation op : {brightnessContrastOp, brightnessContrastCopyOp, hueSaturationOp, hueSaturationCopyOp}) {
+        const Bitmap32 src = randomBitmap(613, 431, 11);
+        Bitmap32 separate(5, 5); // a destination of another size takes the source's size
+        separate.fill(0);
+        op(&src, &separate);
+        Bitmap32 inPlace = src;
+        op(&inPlace, &inPlace);
+        EXPECT_TRUE(inPlace == separate);
+
+        // Absent or empty source, absent destination: nothing is touched, nothing crashes.
+        Bitmap32 untouched(3, 2);
+        untouched.fill(0x12345678u);
+        const Bitmap32 before = untouched;
+        const Bitmap32 empty;
+        const Bitmap32 zeroHigh(4, 0);
+        op(&empty, &untouched);
+        op(&zeroHigh, &untouched);
+        op(nullptr, &untouched);
+        op(&src, nullptr);
+        EXPECT_TRUE(untouched == before);
+    }
+}
+
+// ---- Hue, saturation and lightness ------------------------------------------------------
+
+TEST(AdjustHueSaturation, HandWorkedPixels)
+{
+    struct Case {
+        Rgb in;
+        int hue, saturation, lightness;
+        Rgb out;
+    };
+    const Case cases[] = {
+        {{255, 0, 0}, 0, 0, 1, {254, 0, 0}}, // the HSL round trip is not lossless
+        {{255, 0, 0}, 120, 0, 0, {0, 254, 0}},
+        {{255, 0, 0}, 180, 0, 0, {0, 254, 254}},
+        {{255, 0, 0}, 500, 0, 0, {0, 254, 254}}, // hue clamps to 180
+        {{200, 100, 50}, 0, -255, 0, {125, 125, 125}},
+        {{200, 100, 50}, 0, 255, 0, {250, 83, 0}},
+        {{200, 100, 50}, 0, 1000, 0, {250, 83, 0}}, // saturation clamps to 255
+        {{200, 100, 50}, 0, 1, 0, {204, 98, 46}},   // the curve jumps at 0
+        {{128, 128, 128}, 90, 255, 0, {128, 128, 128}},
+        {{255, 255, 255}, 0, 0, -255, {1, 1, 1}},
+        {{0, 0, 0}, 0, 0, 255, {254, 254, 254}},
+        {{255, 0, 0}, -180, 0, 0, {0, 254, 254}}, // hue wraps below 0
+        {{0, 0, 255}, 180, 0, 0, {254, 254, 0}},  // and above 359
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameRgb(adjustOnePixelHsl(makeColor(uint8_t(c.in.r), uint8_t(c.in.g), uint8_t(c.in.b)), c.hue,
+                                              c.saturation, c.lightness),
+                            c.out))
+            << "(" << c.in.r << ", " << c.in.g << ", " << c.in.b << ") hue " << c.hue << " saturation "
+            << c.saturation << " lightness " << c.lightness;
+}
+
+TEST(AdjustHueSaturation, AllZeroIsAnExactCopyAndAlphaIsKept)
+{
+    const Bitmap32 src = randomBitmap(97, 13, 5);
+    Bitmap32 dst;
+    AdjustHueSaturation(&src, &dst, 0, 0, 0);
+    EXPECT_TRUE(dst == src);
+    AdjustHueSaturation(&src, &dst, 45, -20, 7);
+    for (size_t i = 0; i < src.pixelCount(); ++i)
+        ASSERT_EQ(alphaOf(dst.bits()[i]), alphaOf(src.bits()[i]));
+}
+
+TEST(AdjustHueSaturation, SaturationCurve)
+{
+    struct Case {
+        int in, out;
+    };
+    for (const Case c : {Case{-255, -255}, {-1, -1}, {0, 0}, {1, 15}, {10, 18}, {25, 24}, {50, 41}, {100, 116},
+                         {127, 204}, {200, 931}, {255, 2923}})
+        EXPECT_EQ(SaturationCurve(c.in), c.out) << c.in;
+}
+
+struct HslParams {
+    int hue, saturation, lightness;
+};
+
+TEST(AdjustHueSaturation, MatchesReferenceOnEdgeAndRandomColours)
+{
+    const Bitmap32 edges = edgeColourBitmap();
+    const Bitmap32 random = randomBitmap(67, 41, 9);
+    const int hues[] = {-500, -180, -179, -61, -1, 0, 1, 59, 60, 119, 179, 180, 500};
+    const int saturations[] = {-1000, -255, -254, -100, -1, 0, 1, 25, 127, 200, 255, 1000};
+    const int lightnesses[] = {-300, -255, -128, -1, 0, 1, 64, 255, 300};
+    for (int h : hues)
+        for (int s : saturations)
+            for (int l : lightnesses)
+                for (const Bitmap32* src : {&edges, &random}) {
+                    Bitmap32 dst;
+                    AdjustHueSaturation(src, &dst, h, s, l);
+                    uint32_t first = 0;
+                    ASSERT_EQ(countDifferences(dst, referenceHueSaturation(*src, h, s, l), &first, src), 0u)
+                        << "hue " << h << " saturation " << s << " lightness " << l << " first differing input 0x"
+                        << std::hex << first;
+                }
+}
+
+TEST(ColourOperations, LargeBitmapsSplitAcrossThreadsMatchTheReference)
+{
+    const Bitmap32 src = randomBitmap(1201, 977, 13); // odd sizes: chunks do not end on rows
+    for (const HslParams p : {HslParams{-45, 80, 0}, {170, -200, -30}}) {
+        Bitmap32 bc, hsl;
+        AdjustBrightnessContrast(&src, &bc, p.hue, p.saturation, p.lightness < 0);
+        EXPECT_EQ(countDifferences(bc, referenceBrightnessContrast(src, p.hue, p.saturation, p.lightness < 0)), 0u);
+        AdjustHueSaturation(&src, &hsl, p.hue, p.saturation, p.lightness);
+        EXPECT_EQ(countDifferences(hsl, referenceHueSaturation(src, p.hue, p.saturation, p.lightness)), 0u);
+    }
+}
+
+TEST(AdjustHueSaturation, MatchesReferenceOnEveryColour)
+{
+    const Bitmap32 all = allColoursBitmap();
+    for (const HslParams p : {HslParams{37, 200, -20}, {-180, -255, 255}, {1, 1, 0}, {-90, 255, -255}}) {
+        Bitmap32 dst = all;
+        AdjustHueSaturationInPlace(&dst, p.hue, p.saturation, p.lightness);
+        uint32_t first = 0;
+        EXPECT_EQ(countDifferences(dst, referenceHueSaturation(all, p.hue, p.saturation, p.lightness), &first, &all),
+                  0u)
+            << "hue " << p.hue << " saturation " << p.saturation << " lightness " << p.lightness
+            << " first differing input 0x" << std::hex << first;
+    }
+}
+
+TEST(AdjustHueSaturation, ReciprocalDivisionIsExactOverItsWholeDomain)
+{
+    // Dividends reach 255 * 255 (saturation) and 60 * 255 (hue); divisors 1..256.
+    for (uint32_t d = 1; d <= 256; ++d)
+        for (uint32_t n = 0; n <= 65535; ++n)
+            if (kernels::divideSmall(n, d) != n / d)
+                FAIL() << n << " / " << d << " gave " << kernels::divideSmall(n, d);
+}
+
+} // namespace
