@@ -1,0 +1,86 @@
+#include "SpinEditDescription.h"
+
+#include <memory>
+
+#include "TsKdSpinEdit.h"
+
+namespace dravik::app {
+
+namespace {
+
+constexpr unsigned kChangeExit = seChange | seExit;
+
+// name, min, max, suffix, sign allowed, max length, text, events
+const SpinEditDescription kDescriptions[] = {
+    // Editor: development and corrections beside their track bars.
+    {"SpinEditRed", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditGreen", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditBlue", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditExpShift", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditBlackLevel", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditBrightness", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditContrast", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditSaturation", -100, 100, "", true, 0, "0", seChange},
+    {"SpinEditHue", -180, 180, "", true, 0, "0", seChange},
+    {"SpinEditGamma", 0, 100, "", false, 0, "0", seChange},
+    {"SpinEditExpPreserveHl", 0, 100, "", false, 0, "0", seChange},
+    {"SpinEditNoiceReductionC", 0, 100, "", false, 0, "0", seChange},
+    {"SpinEditNoiceReductionL", 0, 100, "", false, 0, "0", seChange},
+    // Save page.
+    {"SpinEditJPEGSmooth", 0, 100, "%", false, 4, "0%", seChange},
+    {"SpinEditJPEGQuality", 10, 100, "%", false, 4, "80%", seChange},
+    {"SpinEditJPEGSizeKB", 1, 99999, " КБ", false, 8, "2048 КБ", seExit},
+    {"SpinEditPixelsW", 0, 99999, "", false, 4, "300", seExit},
+    {"SpinEditPixelsH", 0, 99999, "", false, 4, "300", seExit},
+    {"SpinEditSizePercent", 1, 100, "%", false, 4, "100%", seChange},
+    // Crop dialog: the maxima are the image's width and height, set when the dialog is made.
+    {"SpinEditW", 0, 0, "", true, 0, "0", kChangeExit},
+    {"SpinEditH", 0, 0, "", true, 0, "0", kChangeExit},
+};
+
+} // namespace
+
+std::span<const SpinEditDescription> spinEditDescriptions()
+{
+    return kDescriptions;
+}
+
+const SpinEditDescription* findSpinEditDescription(QStringView name)
+{
+    for (const SpinEditDescription& d : kDescriptions) {
+        if (name == QLatin1StringView(d.name))
+            return &d;
+    }
+    return nullptr;
+}
+
+void applySpinEditDescription(TsKdSpinEdit& edit, const SpinEditDescription& d)
+{
+    edit.setObjectName(QString::fromUtf8(d.name));
+    edit.SetMinValue(d.minValue);
+    edit.SetMaxValue(d.maxValue);
+    edit.SetAllowNegative(d.allowNegative);
+    edit.SetAddChar(QString::fromUtf8(d.addChar));
+    edit.SetMaxLength(d.maxLength > 0 ? d.maxLength : 32767);
+    edit.SetText(QString::fromUtf8(d.text));
+    edit.GetValue(); // the initial text becomes the last good value
+}
+
+TsKdSpinEdit* createSpinEdit(const SpinEditDescription& d, QWidget& parent)
+{
+    auto edit = std::make_unique<TsKdSpinEdit>(&parent);
+    applySpinEditDescription(*edit, d);
+    return edit.release(); // owned by parent from here on
+}
+
+void connectSpinEditEvents(TsKdSpinEdit& edit, const SpinEditDescription& d, QObject* context,
+    const std::function<void(TsKdSpinEdit*)>& onChange, const std::function<void(TsKdSpinEdit*)>& onExit)
+{
+    TsKdSpinEdit* sender = &edit;
+    if ((d.events & seChange) && onChange)
+        QObject::connect(&edit, &TsKdSpinEdit::changed, context, [sender, onChange] { onChange(sender); });
+    if ((d.events & seExit) && onExit)
+        QObject::connect(&edit, &TsKdSpinEdit::exited, context, [sender, onExit] { onExit(sender); });
+}
+
+} // namespace dravik::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "state/TElementDocXML.h"
+
+namespace dravik::state {
+
+// The minimal XML document of a project file. It owns an unnamed top node whose first child is
+// the root element; only that root is ever read or written. The text it writes escapes only "<"
+// and ">", has no attributes, indentation or line breaks, and is read back by a scanner that
+// knows tags, text and CDATA sections and nothing else. Neither direction recurses, so documents
+// with a hundred thousand siblings or absurd nesting depths are handled in constant stack.
+class TSimploXML {
+public:
+    TSimploXML() = default;
+    TSimploXML(const TSimploXML&) = delete;
+    TSimploXML& operator=(const TSimploXML&) = delete;
+
+    // Clears the document and makes a new root named RootName.
+    TElementDocXML* CreateRoot(const QString& RootName);
+    // The root element, or nullptr when the document is empty.
+    TElementDocXML* GetRoot() const { return FTop.Element(0); }
+    void Clear() { FTop.Clear(); }
+
+    // The document as text: empty without a root, otherwise the declaration followed by the root.
+    QString AsString() const;
+    // Replaces the document by the one parsed from Text; an empty text clears it and gives false.
+    bool LoadFromString(QStringView Text);
+
+    // The declaration that starts every written document.
+    static constexpr QStringView kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+
+private:
+    TElementDocXML FTop;
+};
+
+} // namespace dravik::state
