@@ -36,6 +36,15 @@ void jpegErrorExit(j_common_ptr cinfo)
 
 void jpegSilentOutput(j_common_ptr) {}
 
+jpeg_error_mgr* installErrorManager(JpegErrorManager& err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegSilentOutput;
+    err.message[0] = 0;
+    return &err.pub;
+}
+
 // A growable memory destination whose buffer always belongs to the caller (libjpeg's own
 // memory destination loses track of its buffer when the encoding is abandoned).
 struct MemoryDestination {
@@ -89,10 +98,7 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.output_message = jpegSilentOutput;
-    err.message[0] = 0;
+    cinfo.err = installErrorManager(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::strncpy(message, err.message, JMSG_LENGTH_MAX);
@@ -135,10 +141,7 @@ bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* messa
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.output_message = jpegSilentOutput;
-    err.message[0] = 0;
+    cinfo.err = installErrorManager(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::strncpy(message, err.message, JMSG_LENGTH_MAX);
