@@ -73,85 +73,14 @@ BrightnessContrastTables makeBrightnessContrastTables(int brightness, int contra
 
 // ---- Hue and saturation ---------------------------------------------------------------
 
-// For each hue 0..359: the ramp argument h in bits 0-7 and, in bits 8-15, 16-23 and 24-31,
-// the bit positions that receive the "hi", "lo" and ramp channels in that 60-degree sector.
-constexpr std::array<uint32_t, 360> kHueSectors = [] {
-    constexpr uint32_t R = 16, G = 8, B = 0;
-    struct Sector {
-        uint32_t hi, lo, ramp;
-    };
-    constexpr Sector sectors[6] = {{R, B, G}, {G, B, R}, {G, R, B}, {B, R, G}, {B, G, R}, {R, G, B}};
-    std::array<uint32_t, 360> table{};
-    for (int hue = 0; hue < 360; ++hue) {
-        const int s = hue / 60;
-        // Rising sectors (0, 2, 4) ramp over hue - 60 s; falling ones over 60 (s + 1) - hue.
-        const int h = (s % 2 == 0) ? hue - 60 * s : 60 * (s + 1) - hue;
-        table[size_t(hue)] = uint32_t(h) | sectors[s].hi << 8 | sectors[s].lo << 16 | sectors[s].ramp << 24;
-    }
-    return table;
-}();
-
-struct HueSaturationParams {
-    int hue;        // -180..180
-    int saturation; // -255..2923, already reshaped
-    std::array<uint8_t, 256> lightness;
-};
-
-std::array<uint8_t, 256> makeLightnessTable(int lightness)
+std::array<int32_t, 256> makeLightnessTable(int lightness)
 {
-    std::array<uint8_t, 256> t{};
+    std::array<int32_t, 256> t{};
     for (int i = 0; i < 256; ++i) {
         const int v = lightness >= 0 ? i + (((255 - i) * lightness) >> 8) : i - ((-lightness * i) >> 8);
-        t[size_t(i)] = uint8_t(clampByte(v));
+        t[size_t(i)] = clampByte(v);
     }
     return t;
-}
-
-inline uint32_t hueSaturationPixel(uint32_t p, const HueSaturationParams& k)
-{
-    using kernels::divideSmall;
-    const uint8_t* lightness = k.lightness.data();
-    const uint32_t alpha = p & kAlphaMask;
-    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-
-    // Maximum, minimum and hue numerator; the ties decide which sector a hue starts from.
-    const bool redAboveGreen = r > g;
-    int max = redAboveGreen ? r : g;
-    int min = redAboveGreen ? g : r;
-    int num = redAboveGreen ? g - b : b - r;
-    int base = redAboveGreen ? 0 : 120;
-    const bool blueIsMax = max < b;
-    num = blueIsMax ? r - g : num;
-    base = blueIsMax ? 240 : base;
-    max = blueIsMax ? b : max;
-    min = min > b ? b : min;
-
-    const int sum = max + min;
-    const int l = sum >> 1;
-    const int delta = max - min;
-    const uint32_t grey = alpha | uint32_t(lightness[l]) * 0x010101u;
-
-    // delta == 0 gives s == 0 (and a harmless quotient of 0), which is the grey case below.
-    const int den = l < 128 ? sum : 512 - sum; // 1..256 whenever delta > 0
-    int s = int(divideSmall(uint32_t(255 * delta), uint32_t(den)));
-    const int q = int(divideSmall(uint32_t(60 * std::abs(num)), uint32_t(delta)));
-    int h = (num < 0 ? -q : q) + base + k.hue;
-    s += s * k.saturation / 255;
-    s = std::clamp(s, 0, 255);
-    h += h >= 360 ? -360 : (h < 0 ? 360 : 0);
-    if (s == 0)
-        return grey;
-
-    const int m2 = l < 128 ? l * (s + 255) : 255 * (l + s) - l * s;
-    const int m1 = 511 * l - m2;
-    // m1, m2 and the ramp numerator (a blend of m1 and m2) are never negative.
-    const uint32_t sector = kHueSectors[size_t(h)];
-    const uint32_t rampArg = sector & 0xFF;
-    const uint32_t hi = std::min(uint32_t(m2) / 255u, 255u);
-    const uint32_t lo = std::min(uint32_t(m1) / 255u, 255u);
-    const uint32_t ramp = std::min(uint32_t(60 * m1 + (m2 - m1) * int(rampArg)) / 15300u, 255u);
-    return alpha | uint32_t(lightness[hi]) << ((sector >> 8) & 0xFF) |
-           uint32_t(lightness[lo]) << ((sector >> 16) & 0xFF) | uint32_t(lightness[ramp]) << (sector >> 24);
 }
 
 } // namespace
@@ -200,16 +129,17 @@ void AdjustHueSaturation(const Bitmap32* src, Bitmap32* dst, int hue, int satura
     if (dst != src)
         dst->setSize(src->width(), src->height());
 
-    HueSaturationParams k;
+    kernels::HueSaturationParams k;
     k.hue = std::clamp(hue, -180, 180);
     k.saturation = SaturationCurve(std::clamp(saturation, -255, 255));
     k.lightness = makeLightnessTable(std::clamp(lightness, -255, 255));
+    k.identityLightness = true;
+    for (int i = 0; i < 256; ++i)
+        k.identityLightness = k.identityLightness && k.lightness[size_t(i)] == i;
     const uint32_t* in = src->bits();
     uint32_t* out = dst->bits();
-    parallelChunks(src->pixelCount(), kMinPixelsPerThread, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            out[i] = hueSaturationPixel(in[i], k);
-    });
+    parallelChunks(src->pixelCount(), kMinPixelsPerThread,
+                   [&](size_t begin, size_t end) { kernels::hueSaturation(in + begin, out + begin, end - begin, k); });
 }
 
 void AdjustHueSaturationInPlace(Bitmap32* bitmap, int hue, int saturation, int lightness)

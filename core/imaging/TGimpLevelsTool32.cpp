@@ -1,5 +1,6 @@
 #include "imaging/TGimpLevelsTool32.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,9 +52,18 @@ namespace {
         lineTo(canvas, x - 3, 19, x + 4, 19, kSliderOutlineColor);
     }
 
+    // Slider positions are kept within this distance of 0 so that settings read from a damaged
+    // file (an input of two thousand million) cannot overflow the drawing arithmetic.
+    constexpr int kSliderPosLimit = 1 << 24;
+
+    int clampPos(double pos)
+    {
+        return std::clamp(RoundHalfEven(pos), -kSliderPosLimit, kSliderPosLimit);
+    }
+
     int sliderAt(int border, int width, int value)
     {
-        return border + RoundHalfEven(double(width) * value / 256.0);
+        return clampPos(double(border) + RoundHalfEven(double(width) * value / 256.0));
     }
 
 } // namespace
@@ -134,7 +144,7 @@ void TGimpLevelsTool32::levels_input_area_expose(Bitmap32& a_Canvas, int a_Borde
     const double mid = low + d;
     const double gamma = prty_Levels_Gamma();
     const double offset = gamma <= 0.0 ? 1.0 : std::log10(1.0 / gamma);
-    const int gammaPos = RoundHalfEven(mid + d * offset);
+    const int gammaPos = clampPos(mid + d * offset);
 
     f_slider_pos[lsLowInput] = low;
     f_slider_pos[lsGamma] = gammaPos;

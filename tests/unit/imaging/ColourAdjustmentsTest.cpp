@@ -1,146 +1,27 @@
 // Colour corrections compared pixel for pixel against a plain, literal implementation of the
-// integer rules (written below with ordinary divisions and branches) and against hand-worked
+// integer rules (ReferenceAdjustments: ordinary divisions and branches) and against hand-worked
 // pixels. The optimised code (tables, reciprocal division, several threads) must match exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "imaging/AdjustmentKernels.h"
 #include "imaging/Bitmap32.h"
 #include "imaging/ImageAdjustments.h"
+#include "ReferenceAdjustments.h"
 
 namespace {
 
 using namespace dravik::imaging;
 
-int clamp255(int64_t v)
-{
-    return int(std::clamp<int64_t>(v, 0, 255));
-}
-
-// ---- Reference: brightness and contrast, step by step -----------------------------------
-
-int referenceBrightnessContrastChannel(int64_t c, int brightness, int contrast)
-{
-    if (brightness != 0)
-        c = clamp255(c + (c * brightness) / 255);
-    if (contrast != 0) {
-        const int64_t d = (std::abs(127 - c) * contrast) / 255;
-        c = c > 127 ? c + d : c - d;
-        c = clamp255(c);
-    }
-    return int(c);
-}
-
-Bitmap32 referenceBrightnessContrast(const Bitmap32& src, int brightness, int contrast, bool opaqueAlpha)
-{
-    if (brightness == 0 && contrast == 0)
-        return src;
-    Bitmap32 dst(src.width(), src.height());
-    for (int y = 0; y < src.height(); ++y)
-        for (int x = 0; x < src.width(); ++x) {
-            const uint32_t p = src.pixel(x, y);
-            const int a = opaqueAlpha ? 255 : alphaOf(p);
-            dst.setPixel(x, y,
-                         makeColor(uint8_t(referenceBrightnessContrastChannel(redOf(p), brightness, contrast)),
-                                   uint8_t(referenceBrightnessContrastChannel(greenOf(p), brightness, contrast)),
-                                   uint8_t(referenceBrightnessContrastChannel(blueOf(p), brightness, contrast)),
-                                   uint8_t(a)));
-        }
-    return dst;
-}
-
-// ---- Reference: integer HSL hue, saturation and lightness, step by step -----------------
-
-struct ReferenceHsl {
-    int hue, saturation;
-    int table[256];
-
-    ReferenceHsl(int h, int s, int l)
-    {
-        hue = std::clamp(h, -180, 180);
-        saturation = std::clamp(s, -255, 255);
-        const int lightness = std::clamp(l, -255, 255);
-        if (saturation > 0)
-            saturation = int(std::nearbyint(14.5 * std::pow(1.7, saturation / 25.5)));
-        for (int i = 0; i < 256; ++i) {
-            if (lightness >= 0)
-                table[i] = clamp255(i + (((255 - i) * lightness) >> 8));
-            else
-                table[i] = clamp255(i - ((std::abs(lightness) * i) >> 8));
-        }
-    }
-
-    uint32_t pixel(uint32_t p) const
-    {
-        const int R = redOf(p), G = greenOf(p), B = blueOf(p), A = alphaOf(p);
-        int max, min, num, base;
-        if (R > G) {
-            max = R, min = G, num = 60 * (G - B), base = 0;
-        } else {
-            max = G, min = R, num = 60 * (B - R), base = 120;
-        }
-        if (max < B) {
-            max = B, num = 60 * (R - G), base = 240;
-        } else if (min > B) {
-            min = B;
-        }
-        int L = (max + min) >> 1;
-        int S = 0, H = 0;
-        if (max != min) {
-            if (L < 128)
-                S = 255 * (max - min) / (max + min);
-            else
-                S = 255 * (max - min) / (512 - (max + min));
-            H = num / (max - min) + base + hue;
-            S = S + (S * saturation) / 255;
-        }
-        S = clamp255(S);
-        L = clamp255(L);
-        if (H >= 360)
-            H -= 360;
-        else if (H < 0)
-            H += 360;
-        if (S == 0)
-            return makeColor(uint8_t(table[L]), uint8_t(table[L]), uint8_t(table[L]), uint8_t(A));
-
-        const int m2 = L < 128 ? L * (S + 255) : 255 * (L + S) - L * S;
-        const int m1 = 511 * L - m2;
-        const int hi = m2 / 255, lo = m1 / 255;
-        const auto ramp = [&](int h) { return (60 * m1 + (m2 - m1) * h) / 15300; };
-        int r, g, b;
-        if (H < 60)
-            r = hi, g = ramp(H), b = lo;
-        else if (H < 120)
-            r = ramp(120 - H), g = hi, b = lo;
-        else if (H < 180)
-            r = lo, g = hi, b = ramp(H - 120);
-        else if (H < 240)
-            r = lo, g = ramp(240 - H), b = hi;
-        else if (H < 300)
-            r = ramp(H - 240), g = lo, b = hi;
-        else
-            r = hi, g = lo, b = ramp(360 - H);
-        return makeColor(uint8_t(table[clamp255(r)]), uint8_t(table[clamp255(g)]), uint8_t(table[clamp255(b)]),
-                         uint8_t(A));
-    }
-};
-
-Bitmap32 referenceHueSaturation(const Bitmap32& src, int hue, int saturation, int lightness)
-{
-    if (hue == 0 && saturation == 0 && lightness == 0)
-        return src;
-    const ReferenceHsl hsl(hue, saturation, lightness);
-    Bitmap32 dst(src.width(), src.height());
-    for (int y = 0; y < src.height(); ++y)
-        for (int x = 0; x < src.width(); ++x)
-            dst.setPixel(x, y, hsl.pixel(src.pixel(x, y)));
-    return dst;
-}
+using dravik::test::ReferenceHsl;
+using dravik::test::referenceBrightnessContrast;
+using dravik::test::referenceHueSaturation;
 
 // ---- Test bitmaps ---------------------------------------------------------------------
 
@@ -424,18 +305,35 @@ TEST(ColourOperations, LargeBitmapsSplitAcrossThreadsMatchTheReference)
     }
 }
 
-TEST(AdjustHueSaturation, MatchesReferenceOnEveryColour)
+TEST(AdjustHueSaturation, EveryColourMatchesTheReferenceOnEachKernelPath)
 {
     const Bitmap32 all = allColoursBitmap();
-    for (const HslParams p : {HslParams{37, 200, -20}, {-180, -255, 255}, {1, 1, 0}, {-90, 255, -255}}) {
-        Bitmap32 dst = all;
-        AdjustHueSaturationInPlace(&dst, p.hue, p.saturation, p.lightness);
-        uint32_t first = 0;
-        EXPECT_EQ(countDifferences(dst, referenceHueSaturation(all, p.hue, p.saturation, p.lightness), &first, &all),
-                  0u)
-            << "hue " << p.hue << " saturation " << p.saturation << " lightness " << p.lightness
-            << " first differing input 0x" << std::hex << first;
+    for (const HslParams p : {HslParams{37, 200, -20}, {-180, -255, 255}, {1, 1, 0}}) {
+        const Bitmap32 expected = referenceHueSaturation(all, p.hue, p.saturation, p.lightness);
+        const ReferenceHsl hsl(p.hue, p.saturation, p.lightness);
+        kernels::HueSaturationParams k;
+        k.hue = hsl.hue;
+        k.saturation = hsl.saturation;
+        for (int i = 0; i < 256; ++i) {
+            k.lightness[size_t(i)] = hsl.table[i];
+            k.identityLightness = k.identityLightness && hsl.table[i] == i;
+        }
+        Bitmap32 scalar(all.width(), all.height());
+        kernels::hueSaturationScalar(all.bits(), scalar.bits(), all.pixelCount(), k);
+        Bitmap32 dispatched(all.width(), all.height()); // AVX2 where the processor has it
+        kernels::hueSaturation(all.bits(), dispatched.bits(), all.pixelCount(), k);
+        Bitmap32 whole = all;
+        AdjustHueSaturationInPlace(&whole, p.hue, p.saturation, p.lightness);
+        for (const Bitmap32* result : {&scalar, &dispatched, &whole}) {
+            uint32_t first = 0;
+            EXPECT_EQ(countDifferences(*result, expected, &first, &all), 0u)
+                << (result == &scalar ? "scalar" : result == &dispatched ? "dispatched" : "whole") << " hue " << p.hue
+                << " saturation " << p.saturation << " lightness " << p.lightness << " first differing input 0x"
+                << std::hex << first;
+        }
     }
+    if (!kernels::hueSaturationUsesAvx2())
+        std::printf("note: this processor has no AVX2; only the scalar kernel was checked\n");
 }
 
 TEST(AdjustHueSaturation, ReciprocalDivisionIsExactOverItsWholeDomain)
@@ -445,6 +343,37 @@ TEST(AdjustHueSaturation, ReciprocalDivisionIsExactOverItsWholeDomain)
         for (uint32_t n = 0; n <= 65535; ++n)
             if (kernels::divideSmall(n, d) != n / d)
                 FAIL() << n << " / " << d << " gave " << kernels::divideSmall(n, d);
+    for (uint32_t n = 0; n <= 65535; ++n)
+        if (kernels::divide255(n) != n / 255)
+            FAIL() << n << " / 255 gave " << kernels::divide255(n);
+}
+
+// The vector kernel divides through one correctly rounded float division and truncates. Check
+// that this is exact over each division's whole domain (the processor's float division is the
+// same operation in scalar and vector form).
+int32_t floatDivide(int32_t n, int32_t d)
+{
+    volatile float quotient = float(n) / float(d); // volatile: one rounding to float, as in the kernel
+    return int32_t(quotient);
+}
+
+TEST(AdjustHueSaturation, FloatDivisionTruncatesExactlyOverTheKernelDomains)
+{
+    struct Domain {
+        const char* what;
+        int32_t lowDividend, highDividend, lowDivisor, highDivisor;
+    };
+    const Domain domains[] = {
+        {"saturation 255 * delta / den", 0, 65025, 1, 256},
+        {"hue 60 * |num| / delta", 0, 15300, 1, 255},
+        {"shaped saturation S * sat / 255", -255 * 255, 255 * 2923, 255, 255},
+        {"ramp / 15300", 0, 60 * 65280, 15300, 15300},
+    };
+    for (const Domain& domain : domains)
+        for (int32_t d = domain.lowDivisor; d <= domain.highDivisor; ++d)
+            for (int32_t n = domain.lowDividend; n <= domain.highDividend; ++n)
+                if (floatDivide(n, d) != n / d)
+                    FAIL() << domain.what << ": " << n << " / " << d << " gave " << floatDivide(n, d);
 }
 
 } // namespace

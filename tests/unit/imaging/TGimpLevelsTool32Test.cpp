@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,9 @@ TEST(TGimpLevelsTool32, SliderPositions)
         // w = 128: 0.5 -> 0 and 1.5 -> 2, halves to even.
         { "halves to even", 134, 1, 3, 1.0, 3, 1, { 3, 4, 5, 5, 3 } },
         { "equal inputs", 206, 128, 128, 1.0, 255, 0, { 103, 103, 103, 202, 3 } },
+        // Settings from a damaged file keep the positions (and their drawing) in a safe range.
+        { "damaged settings", 206, INT32_MIN, INT32_MAX, std::nan(""), INT32_MAX, INT32_MIN,
+            { -(1 << 24), 0, 1 << 24, 1 << 24, -(1 << 24) } },
     };
     for (const Case& c : cases) {
         TGimpLevelsTool32 tool(Bitmap32(1, 1));

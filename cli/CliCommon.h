@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "imaging/Bitmap32.h"
+#include "raw/TPyLibraw.h"
+
+namespace dravik::cli {
+
+// Prints "dravik-cli: <message>" as one line on stderr and returns the failure exit code 1.
+int fail(const QString& message);
+// fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason.
+int failDecoder(const raw::TPyLibraw& decoder);
+
+// Keeps libraries' own chatter (LibRaw's JPEG decoder warns on stderr about damaged data) off
+// stderr while it lives, so that a failing command prints exactly one line of its own.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Walks a command's arguments: options first (--name or --name VALUE), then positionals.
+class ArgReader {
+public:
+    explicit ArgReader(QStringList args) : args_(std::move(args)) {}
+    bool atEnd() const { return pos_ >= args_.size(); }
+    const QString& peek() const { return args_[pos_]; }
+    QString take() { return args_[pos_++]; }
+    // The value after option `name`; an error text when it is missing.
+    std::optional<QString> value(const QString& name, QString& error);
+    QStringList rest() const { return args_.mid(pos_); }
+
+private:
+    QStringList args_;
+    qsizetype pos_ = 0;
+};
+
+// A whole decimal integer within [min, max]; otherwise an error text naming the option.
+std::optional<int> parseInt(const QString& option, const QString& text, int min, int max, QString& error);
+
+// Writes the bitmap as 8-bit RGB PNG or binary PPM, chosen by the extension of path (".png",
+// ".ppm", any case), through a temporary file in the target folder renamed over the target, so a
+// failure never leaves a partial file. Returns an empty string or an error text.
+QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path);
+// True when writeRgbImage knows the extension of path.
+bool isSupportedImagePath(const QString& path);
+
+} // namespace dravik::cli

@@ -1,0 +1,61 @@
+// dravik-cli thumb [--box WxH] IN OUT.png: the embedded thumbnail, upright.
+#include "CliCommon.h"
+#include "raw/TPyLibraw.h"
+
+namespace dravik::cli {
+
+namespace {
+
+const char kUsage[] = "usage: dravik-cli thumb [--box WxH] IN OUT.png|OUT.ppm";
+
+bool parseBox(const QString& text, int& w, int& h, QString& error)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() == 2) {
+        const auto pw = parseInt(QStringLiteral("--box"), parts[0], 1, 65535, error);
+        const auto ph = pw ? parseInt(QStringLiteral("--box"), parts[1], 1, 65535, error) : std::nullopt;
+        if (ph) {
+            w = *pw;
+            h = *ph;
+            return true;
+        }
+    }
+    error = QStringLiteral("option --box expects WxH with both from 1 to 65535, not '%1'").arg(text);
+    return false;
+}
+
+} // namespace
+
+int cmdThumb(const QStringList& args)
+{
+    ArgReader reader(args);
+    int boxW = 0, boxH = 0;
+    QString error;
+    while (!reader.atEnd() && reader.peek().startsWith(QLatin1String("--"))) {
+        const QString name = reader.take();
+        if (name != QLatin1String("--box"))
+            return fail(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)));
+        const std::optional<QString> value = reader.value(name, error);
+        if (!value || !parseBox(*value, boxW, boxH, error))
+            return fail(error);
+    }
+    const QStringList rest = reader.rest();
+    if (rest.size() != 2)
+        return fail(QLatin1String(kUsage));
+    if (!isSupportedImagePath(rest[1]))
+        return fail(QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(rest[1]));
+
+    raw::TPyLibraw decoder;
+    imaging::Bitmap32 thumbnail;
+    bool loaded = false;
+    {
+        QuietStderr quiet;
+        loaded = decoder.LoadThumbnailToIEBitmap(&thumbnail, rest[0], boxW, boxH);
+    }
+    if (!loaded)
+        return failDecoder(decoder);
+    const QString writeError = writeRgbImage(thumbnail, rest[1]);
+    return writeError.isEmpty() ? 0 : fail(writeError);
+}
+
+} // namespace dravik::cli

@@ -1,0 +1,378 @@
+#include "raw/TPyLibraw.h"
+
+#include <bit>
+#include <cmath>
+#include <exception>
+#include <new>
+
+#include <libraw/libraw.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "imaging/ImageAdjustments.h"
+#include "imaging/JpegDecode.h"
+#include "imaging/RotateBitmap32.h"
+#include "raw/LibRawParams.h"
+
+namespace dravik::raw {
+
+std::atomic<bool> CancelRAWProcessing{false};
+
+using imaging::Bitmap32;
+
+namespace {
+
+// Files claiming more sensor pixels than this are refused before anything is allocated for them.
+constexpr uint64_t kMaxRawPixels = uint64_t(400) * 1000 * 1000;
+
+struct ProcessedImageDeleter {
+    void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
+};
+using ProcessedImagePtr = std::unique_ptr<libraw_processed_image_t, ProcessedImageDeleter>;
+
+struct LibRawDeleter {
+    void operator()(libraw_data_t* data) const { libraw_close(data); }
+};
+using LibRawPtr = std::unique_ptr<libraw_data_t, LibRawDeleter>;
+
+LibRawPtr initLibRaw(uint32_t flags)
+{
+    LibRawPtr data(libraw_init(flags));
+    if (data) {
+        // LibRaw's own error output (to stderr) is suppressed; failures come back as codes.
+        libraw_set_dataerror_handler(data.get(), nullptr, nullptr);
+        libraw_set_memerror_handler(data.get(), nullptr, nullptr);
+        data->params.max_raw_memory_mb = TPyLibraw::kMaxRawMemoryMb;
+    }
+    return data;
+}
+
+int openFile(libraw_data_t* data, const QString& fileName)
+{
+#if defined(_WIN32)
+    return libraw_open_wfile(data, reinterpret_cast<const wchar_t*>(fileName.utf16()));
+#else
+    return libraw_open_file(data, QFile::encodeName(fileName).constData());
+#endif
+}
+
+// Pixel conversion of 8-bit samples, Colors per pixel, rows without padding, into opaque ARGB.
+// Three colours are read as red, green, blue; any other count reads one byte as grey.
+void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors, Bitmap32& target)
+{
+    target.setSize(width, height);
+    const size_t n = target.pixelCount();
+    uint32_t* out = target.bits();
+    if (colors == 3) {
+        for (size_t i = 0; i < n; ++i, data += 3)
+            out[i] = imaging::makeColor(data[0], data[1], data[2]);
+    } else {
+        const size_t step = size_t(std::max(colors, 1));
+        for (size_t i = 0; i < n; ++i, data += step)
+            out[i] = imaging::makeColor(data[0], data[0], data[0]);
+    }
+}
+
+// Round half to even, as the thumbnail box arithmetic wants.
+int roundHalfEven(double v) { return int(std::nearbyint(v)); }
+
+} // namespace
+
+struct TPyLibraw::Handle {
+    LibRawPtr data;
+};
+
+TPyLibraw::TPyLibraw(uint32_t Flags) : FFlags(Flags) {}
+
+TPyLibraw::~TPyLibraw() { CloseRAW(); }
+
+bool TPyLibraw::HasHandle() const { return FData && FData->data; }
+
+bool TPyLibraw::NewHandle()
+{
+    auto handle = std::make_unique<Handle>();
+    handle->data = initLibRaw(FFlags);
+    if (!handle->data)
+        return false;
+    FData = std::move(handle);
+    return true;
+}
+
+void TPyLibraw::CloseRAW()
+{
+    FData.reset();
+    FFileName.clear();
+}
+
+void TPyLibraw::SetLibRawFailure(const QString& Text, int Code)
+{
+    FStringResult = Text;
+    FLibRawResult = Code;
+}
+
+QString TPyLibraw::LastLibRawErrorText() const
+{
+    return FLibRawResult == 0 ? QString() : QString::fromLatin1(libraw_strerror(FLibRawResult));
+}
+
+bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
+{
+    CloseRAW();
+    FLibRawResult = 0;
+    if (!NewHandle()) {
+        SetLibRawFailure(QStringLiteral("Cannot initialise LibRaw"), LIBRAW_UNSUFFICIENT_MEMORY);
+        return false;
+    }
+    libraw_data_t* data = FData->data.get();
+    if (Thumbnail)
+        data->params.half_size = 1;
+
+    // Only regular files: a folder, a pipe or a device is no RAW file and must not block the reader.
+    const int openResult =
+        QFileInfo(FileName).isFile() ? openFile(data, FileName) : int(LIBRAW_IO_ERROR);
+    if (openResult != LIBRAW_SUCCESS) {
+        SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
+        return false;
+    }
+
+    int unpackResult = LIBRAW_SUCCESS;
+    if (Thumbnail) {
+        unpackResult = libraw_unpack_thumb(data);
+    } else if (uint64_t(data->sizes.raw_width) * data->sizes.raw_height > kMaxRawPixels) {
+        unpackResult = LIBRAW_TOO_BIG;
+    } else {
+        unpackResult = libraw_unpack(data);
+    }
+    if (unpackResult != LIBRAW_SUCCESS) {
+        SetLibRawFailure(QStringLiteral("Cannot unpack the image"), unpackResult);
+        return false;
+    }
+
+    RAWParametersReadFromFile(&FBaseRAWParameters);
+    // Developing without our parameters keeps the file's orientation.
+    data->params.user_flip = data->sizes.flip;
+    const bool halfSize = FRAWParameters.HalfSize;
+    FRAWParameters = FBaseRAWParameters;
+    FRAWParameters.HalfSize = halfSize;
+
+    FFileName = FileName;
+    ReadEXIFData(*data, FEXIFData);
+    return true;
+}
+
+void TPyLibraw::RAWParametersApply(const TRAWParameters* Src, bool ForceFullSize)
+{
+    if (!HasHandle() && !NewHandle())
+        return;
+    WriteRAWParameters(FData->data->params, Src ? *Src : FRAWParameters, ForceFullSize,
+                       FBaseRAWParameters.BlackLevel);
+}
+
+bool TPyLibraw::RAWParametersReadFromFile(TRAWParameters* Dst)
+{
+    if (!HasHandle())
+        return false;
+    ReadRAWParameters(*FData->data, Dst ? *Dst : FBaseRAWParameters);
+    return true;
+}
+
+int TPyLibraw::LibrawProgressCallback(void* Data, int Stage, int Iteration, int Expected)
+{
+    auto* self = static_cast<TPyLibraw*>(Data);
+    if (self && self->FProgress)
+        self->FProgress(TProgressEvent::Stage, 1 + std::bit_width(unsigned(Stage)));
+    // Cancelling is honoured whether or not anyone watches the progress.
+    return CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+{
+    if (!HasHandle()) {
+        FStringResult = QStringLiteral("Data for ProcessedImageToBitmap32 is nil");
+        return false;
+    }
+    libraw_data_t* data = FData->data.get();
+    FLibRawResult = 0;
+
+    // Started and Finished always come in pairs, however the development ends.
+    struct ProgressBracket {
+        const TProgressCallback& cb;
+        explicit ProgressBracket(const TProgressCallback& c) : cb(c)
+        {
+            if (cb)
+                cb(TProgressEvent::Started, 0);
+        }
+        ~ProgressBracket()
+        {
+            if (cb)
+                cb(TProgressEvent::Finished, 0);
+        }
+    } bracket(FProgress);
+
+    if (ApplyParams)
+        RAWParametersApply(nullptr, false);
+
+    libraw_set_progress_handler(
+        data, [](void* d, LibRaw_progress stage, int it, int ex) { return LibrawProgressCallback(d, int(stage), it, ex); },
+        this);
+    libraw_set_dataerror_handler(data, nullptr, nullptr);
+    libraw_set_memerror_handler(data, nullptr, nullptr);
+
+    int result = libraw_dcraw_process(data);
+    if (CancelRAWProcessing.load())
+        return false;
+    if (result == LIBRAW_OUT_OF_ORDER_CALL) {
+        // The handle lost its unpacked data: unpack again and develop once more.
+        result = libraw_unpack(data);
+        if (result == LIBRAW_SUCCESS) {
+            if (ApplyParams)
+                RAWParametersApply(nullptr, false);
+            result = libraw_dcraw_process(data);
+            if (CancelRAWProcessing.load())
+                return false;
+        }
+    }
+    if (result != LIBRAW_SUCCESS) {
+        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(result)),
+                         result);
+        return false;
+    }
+
+    int errorCode = LIBRAW_SUCCESS;
+    ProcessedImagePtr image(libraw_dcraw_make_mem_image(data, &errorCode));
+    if (!image) {
+        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(errorCode)),
+                         errorCode);
+        return false;
+    }
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
+        uint64_t(image->width) * image->height * std::max<int>(image->colors, 1) > image->data_size) {
+        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+        return false;
+    }
+    if (!Bitmap32) {
+        FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
+        return false;
+    }
+    Bitmap32->clear();
+    if (image->width == 0 || image->height == 0) {
+        FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
+        return true;
+    }
+    ImageDataToBitmap32(image->data, image->width, image->height, image->colors, *Bitmap32);
+    return true;
+}
+
+bool TPyLibraw::LoadImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+{
+    if (!HasHandle() || !Bitmap32)
+        return false;
+    try {
+        return ProcessedImageToBitmap32(Bitmap32, ApplyParams);
+    } catch (const std::bad_alloc&) {
+        FStringResult = QStringLiteral("LoadImageToBitmap32: out of memory");
+        return false;
+    }
+}
+
+bool TPyLibraw::UpdateProcessedImage(Bitmap32* Bitmap32, int W, int H)
+{
+    if (!HasHandle())
+        return false;
+    try {
+        const bool developed = ProcessedImageToBitmap32(Bitmap32, true);
+        if (developed && Bitmap32 && (W != 0 || H != 0))
+            imaging::ResizeBitmap32(Bitmap32, W, H, true);
+        return developed;
+    } catch (const std::exception& e) {
+        FStringResult = QStringLiteral("UpdateProcessedImage: ") + QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+bool TPyLibraw::LoadThumbnailToIEBitmap(Bitmap32* Target, const QString& FileName, int W, int H)
+{
+    if (!Target)
+        return false;
+    if (!OpenRAWFile(FileName, true))
+        return false;
+    try {
+        const libraw_thumbnail_t& thumb = FData->data->thumbnail;
+        if (!thumb.thumb || thumb.tlength == 0) {
+            FStringResult = QStringLiteral("The file has no thumbnail");
+            return false;
+        }
+        Bitmap32 picture;
+        if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
+            QString error;
+            if (!imaging::DecodeJpegScaled(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
+                                           W > 0 && H > 0 ? W : 0, W > 0 && H > 0 ? H : 0, picture, error)) {
+                FStringResult = error;
+                return false;
+            }
+        } else if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP) {
+            const int colors = thumb.tcolors == 1 ? 1 : 3;
+            if (thumb.twidth == 0 || thumb.theight == 0 ||
+                uint64_t(thumb.twidth) * thumb.theight * colors > thumb.tlength) {
+                FStringResult = QStringLiteral("The thumbnail's size does not match its data");
+                return false;
+            }
+            ImageDataToBitmap32(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.twidth, thumb.theight, colors,
+                                picture);
+            if (W > 0 && H > 0) {
+                const float s = std::min(float(W) / float(picture.width()), float(H) / float(picture.height()));
+                const int w = std::max(1, roundHalfEven(double(float(picture.width()) * s)));
+                const int h = std::max(1, roundHalfEven(double(float(picture.height()) * s)));
+                imaging::ResizeBitmap32(&picture, w, h, false);
+            }
+        } else {
+            FStringResult = QStringLiteral("Unsupported thumbnail format %1").arg(int(thumb.tformat));
+            return false;
+        }
+        imaging::RotateBitmap32(picture, int(FBaseRAWParameters.Flip));
+        *Target = std::move(picture);
+        return true;
+    } catch (const std::exception& e) {
+        FStringResult = QStringLiteral("LoadThumbnailToIEBitmap: ") + QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+void TPyLibraw::Rotate(int Steps)
+{
+    if (Steps == 0)
+        return;
+    const int64_t turned = (int64_t(FRAWParameters.Flip) + Steps) % 4;
+    FRAWParameters.Flip = TImageFlip((turned + 4) % 4);
+}
+
+bool TPyLibraw::RawSizes(TRawSizes& Sizes) const
+{
+    if (!HasHandle())
+        return false;
+    const libraw_image_sizes_t& s = FData->data->sizes;
+    Sizes = {s.raw_width, s.raw_height, s.width, s.height, s.flip};
+    return true;
+}
+
+bool TPyLibraw::DevelopedSize(bool HalfSize, int& Width, int& Height) const
+{
+    if (!HasHandle() || FFileName.isEmpty())
+        return false;
+    // LibRaw works the output size out only on a handle that is not developed afterwards.
+    LibRawPtr probe = initLibRaw(FFlags);
+    if (!probe)
+        return false;
+    probe->params.half_size = HalfSize ? 1 : 0;
+    if (openFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
+        return false;
+    probe->params.user_flip = FData->data->params.user_flip;
+    if (libraw_adjust_sizes_info_only(probe.get()) != LIBRAW_SUCCESS)
+        return false;
+    Width = probe->sizes.iwidth;
+    Height = probe->sizes.iheight;
+    return true;
+}
+
+} // namespace dravik::raw
