@@ -401,29 +401,47 @@ bool TParamsLastUsed::ReadLastSaveParams()
     return ok;
 }
 
-std::optional<StoredPhotoParams> TParamsLastUsed::ReadStoredParams(const QString& FileName)
+std::optional<StoredPhotoParams> TParamsLastUsed::ReadStoredParams(const QString& PhotoPath) const
 {
-    QString name;
-    resolve(FileName, name);
-    if (FDirectory.isEmpty() || name.isEmpty())
+    const QFileInfo photo(PhotoPath);
+    const QString dir = withTrailingDelimiter(QDir::toNativeSeparators(photo.absolutePath()));
+    const QString name = photo.fileName();
+    if (name.isEmpty())
         return std::nullopt;
-    CloseAtEnd close {FProjFile};
-    try {
-        const DataElement d = openDataElement(false);
-        TElementDocXML* photo = d.element ? FProjFile.GetElementXML(name, d.element) : nullptr;
-        if (!photo)
+
+    // Where the program would look: the folder's own file when it can be read, else the fallback.
+    struct Source {
+        QString path, element;
+        bool fallback;
+    };
+    const Source sources[] = {{dir + QLatin1String(kDataFileName), kCurrentDirectory, false},
+                              {FallbackFileName(), FolderKey(dir), true}};
+    for (const Source& src : sources) {
+        TProjectFile file;
+        CloseAtEnd close {file};
+        file.SetFileName(src.path);
+        try {
+            if (!file.OpenFile(true, false))
+                continue;
+        } catch (const ProjectFileError&) {
+            continue;
+        }
+        if (!src.fallback && !file.GetElementXML(kCurrentDirectory))
+            continue; // empty or foreign: the program would not use it either
+        TElementDocXML* folder = file.GetElementXML(src.element);
+        TElementDocXML* element = folder ? file.GetElementXML(name, folder) : nullptr;
+        if (!element)
             return std::nullopt;
         StoredPhotoParams out;
-        out.PresetID = FProjFile.ReadString(photo, kPresetID, QString());
-        out.Edited = FProjFile.ReadBoolean(photo, kEdited, false);
-        out.Saved = FProjFile.ReadBoolean(photo, kSaved, false);
-        out.HasState = FProjFile.TagExists(photo, QStringLiteral("FlipRel"));
-        ReadEditorState(out.State, FProjFile, photo);
-        out.InFallback = d.fallback;
+        out.PresetID = file.ReadString(element, kPresetID, QString());
+        out.Edited = file.ReadBoolean(element, kEdited, false);
+        out.Saved = file.ReadBoolean(element, kSaved, false);
+        out.HasState = file.TagExists(element, QStringLiteral("FlipRel"));
+        ReadEditorState(out.State, file, element);
+        out.InFallback = src.fallback;
         return out;
-    } catch (const std::exception&) {
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 } // namespace dravik::state

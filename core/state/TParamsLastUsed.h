@@ -83,8 +83,9 @@ public:
     bool WriteLastSaveParams();
     bool ReadLastSaveParams();
 
-    // Everything stored for a photograph, read-only; nullopt when nothing is stored.
-    std::optional<StoredPhotoParams> ReadStoredParams(const QString& FileName);
+    // Everything stored for the photograph at PhotoPath, read without opening its folder or
+    // changing any file; nullopt when nothing is stored or nothing can be read.
+    std::optional<StoredPhotoParams> ReadStoredParams(const QString& PhotoPath) const;
 
     // MD5 key of a folder in the fallback file: 32 lower-case hex digits of the native path
     // without its trailing delimiter (a root keeps it), one byte per character, "?" for

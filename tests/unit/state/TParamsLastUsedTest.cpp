@@ -419,6 +419,36 @@ TEST_F(ParamsLastUsed, TwoObjectsOnOneFolderFile)
     });
 }
 
+TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)
+{
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 12));
+    ASSERT_TRUE(m->SetSavedFlagForFile("K.CR2"));
+    m.reset();
+    const QByteArray before = readAll(dataFile());
+    const TParamsLastUsed reader(appData);
+    const auto stored = reader.ReadStoredParams(photos + "K.CR2");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->PresetID, "__DKDefaultPreset_USER");
+    EXPECT_TRUE(stored->Edited);
+    EXPECT_TRUE(stored->Saved);
+    EXPECT_TRUE(stored->HasState);
+    EXPECT_FALSE(stored->InFallback);
+    EXPECT_TRUE(stored->State == handState(12));
+    EXPECT_FALSE(reader.ReadStoredParams(photos + "L.CR2").has_value());
+    EXPECT_EQ(readAll(dataFile()), before);
+
+    // A folder whose own file is in the way is read from the fallback.
+    const QString other = tmp.path() + "/Other/";
+    ASSERT_TRUE(QDir().mkpath(other + "ZelmarRAWParams.dat"));
+    auto w = makeMemory();
+    ASSERT_TRUE(editByHand(*w, other + "M.CR2", 13));
+    const auto fromFallback = reader.ReadStoredParams(other + "M.CR2");
+    ASSERT_TRUE(fromFallback.has_value());
+    EXPECT_TRUE(fromFallback->InFallback);
+    EXPECT_EQ(fromFallback->State.Brightness, 13);
+}
+
 TEST_F(ParamsLastUsed, LastSaveParameters)
 {
     auto m = makeMemory();
