@@ -68,6 +68,17 @@ void BM_BrightnessContrastThenHueSaturation(benchmark::State& state)
     }
 }
 
+void BM_OnePassBrightnessContrastHueSaturation(benchmark::State& state)
+{
+    const Bitmap32& src = sourceBitmap();
+    Bitmap32 view(kWidth, kHeight);
+    for (auto _ : state) {
+        AdjustBrightnessContrastHueSaturation(&src, &view, kBrightness, kContrast, true, kHue, kSaturation, 0);
+        benchmark::DoNotOptimize(view.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_BrightnessContrast(benchmark::State& state)
 {
     const Bitmap32& src = sourceBitmap();
@@ -101,11 +112,16 @@ void BM_ReferenceBrightnessContrastThenHueSaturation(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BrightnessContrastThenHueSaturation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BrightnessContrast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HueSaturation)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReferenceBrightnessContrastThenHueSaturation)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall-clock time is what counts (both cores are used); the CPU column is the whole process's.
+#define DRAVIK_ADJUSTMENT_BENCHMARK(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0)
+
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_Copy);
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_BrightnessContrastThenHueSaturation);
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_OnePassBrightnessContrastHueSaturation);
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_BrightnessContrast);
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_HueSaturation);
+DRAVIK_ADJUSTMENT_BENCHMARK(BM_ReferenceBrightnessContrastThenHueSaturation);
 
 // Prints the usual table and then each measurement as a ratio to the copy.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -115,21 +131,28 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[shortName(run.benchmark_name())] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto copy = times_.find("BM_Copy/min_time:1.000/real_time");
-        if (copy == times_.end() || copy->second <= 0)
+        const auto copy = times_.find("BM_Copy");
+        if (copy == times_.end() || copy->second.real <= 0 || copy->second.cpu <= 0)
             return;
-        std::printf("\nRatios to copying the %d x %d bitmap (target for the pair: at most 10):\n", kWidth, kHeight);
+        std::printf("\nRatios to copying the %d x %d bitmap (target for brightness/contrast then hue/saturation:"
+                    " at most 10 in wall-clock time)\n", kWidth, kHeight);
+        std::printf("  %-50s %10s %10s\n", "", "wall", "cpu");
         for (const auto& [name, time] : times_)
-            std::printf("  %-70s %6.2f\n", name.c_str(), time / copy->second);
+            std::printf("  %-50s %10.2f %10.2f\n", name.c_str(), time.real / copy->second.real,
+                        time.cpu / copy->second.cpu);
     }
 
 private:
-    std::map<std::string, double> times_;
+    struct Times {
+        double real, cpu;
+    };
+    static std::string shortName(const std::string& name) { return name.substr(0, name.find('/')); }
+    std::map<std::string, Times> times_;
 };
 
 } // namespace

@@ -32,6 +32,24 @@ constexpr uint32_t divide255(uint32_t n)
     return (n * 32897u) >> 23;
 }
 
+// Brightness and contrast follow one rule for every channel value, so a 256-entry table holds
+// it; it is kept three times, pre-shifted into the blue, green and red positions. Alpha becomes
+// (p & alphaAnd) | alphaOr.
+struct BrightnessContrastParams {
+    std::array<uint32_t, 256> blue{}, green{}, red{};
+    uint32_t alphaAnd = kAlphaMask;
+    uint32_t alphaOr = 0;
+};
+
+// Three table look-ups per pixel. (An AVX2 version with gathers measured no faster.)
+inline void brightnessContrast(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = in[i];
+        out[i] = ((p & k.alphaAnd) | k.alphaOr) | k.blue[p & 0xFF] | k.green[(p >> 8) & 0xFF] | k.red[(p >> 16) & 0xFF];
+    }
+}
+
 // For each hue 0..359: the ramp argument h in bits 0-7 and, in bits 8-15, 16-23 and 24-31,
 // the bit positions that receive the "hi", "lo" and ramp channels in that 60-degree sector.
 inline constexpr std::array<uint32_t, 360> kHueSectors = [] {
@@ -113,7 +131,7 @@ inline void hueSaturationScalar(const uint32_t* in, uint32_t* out, size_t count,
 // The same work eight pixels at a time with AVX2 where the processor has it (checked at run
 // time); elsewhere, and for the last few pixels, the scalar loop. Results are identical.
 void hueSaturation(const uint32_t* in, uint32_t* out, size_t count, const HueSaturationParams& k);
-// Whether hueSaturation takes the AVX2 path on this machine.
+// Whether hueSaturation takes its AVX2 path on this machine.
 bool hueSaturationUsesAvx2();
 
 } // namespace dravik::imaging::kernels

@@ -47,15 +47,9 @@ int saturateToInt(int64_t v)
 
 // ---- Brightness and contrast ------------------------------------------------------------
 
-// The rule is the same for every channel value, so one 256-entry table holds it; it is kept
-// three times, pre-shifted into the blue, green and red positions.
-struct BrightnessContrastTables {
-    std::array<uint32_t, 256> blue, green, red;
-};
-
-BrightnessContrastTables makeBrightnessContrastTables(int brightness, int contrast)
+kernels::BrightnessContrastParams makeBrightnessContrastParams(int brightness, int contrast, bool opaqueAlpha)
 {
-    BrightnessContrastTables t;
+    kernels::BrightnessContrastParams k;
     for (int i = 0; i < 256; ++i) {
         int64_t c = i; // 64-bit: the parameters are not clamped, so c * parameter may be large
         if (brightness != 0)
@@ -64,23 +58,42 @@ BrightnessContrastTables makeBrightnessContrastTables(int brightness, int contra
             const int64_t d = std::abs(127 - c) * contrast / 255;
             c = clampByte(c > 127 ? c + d : c - d);
         }
-        t.blue[i] = uint32_t(c);
-        t.green[i] = uint32_t(c) << 8;
-        t.red[i] = uint32_t(c) << 16;
+        k.blue[size_t(i)] = uint32_t(c);
+        k.green[size_t(i)] = uint32_t(c) << 8;
+        k.red[size_t(i)] = uint32_t(c) << 16;
     }
-    return t;
+    k.alphaAnd = opaqueAlpha ? 0u : kAlphaMask;
+    k.alphaOr = opaqueAlpha ? kAlphaMask : 0u;
+    return k;
 }
 
 // ---- Hue and saturation ---------------------------------------------------------------
 
-std::array<int32_t, 256> makeLightnessTable(int lightness)
+kernels::HueSaturationParams makeHueSaturationParams(int hue, int saturation, int lightness)
 {
-    std::array<int32_t, 256> t{};
+    kernels::HueSaturationParams k;
+    k.hue = std::clamp(hue, -180, 180);
+    k.saturation = SaturationCurve(std::clamp(saturation, -255, 255));
+    lightness = std::clamp(lightness, -255, 255);
     for (int i = 0; i < 256; ++i) {
         const int v = lightness >= 0 ? i + (((255 - i) * lightness) >> 8) : i - ((-lightness * i) >> 8);
-        t[size_t(i)] = clampByte(v);
+        k.lightness[size_t(i)] = clampByte(v);
+        k.identityLightness = k.identityLightness && k.lightness[size_t(i)] == i;
     }
-    return t;
+    return k;
+}
+
+// Both adjustments one block at a time, so the second pass finds the block in the cache.
+void brightnessContrastThenHueSaturation(const uint32_t* in, uint32_t* out, size_t count,
+                                         const kernels::BrightnessContrastParams& bc,
+                                         const kernels::HueSaturationParams& hs)
+{
+    constexpr size_t kBlock = 4096; // 16 KiB
+    for (size_t begin = 0; begin < count; begin += kBlock) {
+        const size_t n = std::min(kBlock, count - begin);
+        kernels::brightnessContrast(in + begin, out + begin, n, bc);
+        kernels::hueSaturation(out + begin, out + begin, n, hs);
+    }
 }
 
 } // namespace
@@ -103,17 +116,11 @@ void AdjustBrightnessContrast(const Bitmap32* src, Bitmap32* dst, int brightness
     }
     if (dst != src)
         dst->setSize(src->width(), src->height());
-
-    const BrightnessContrastTables t = makeBrightnessContrastTables(brightness, contrast);
-    const uint32_t alphaOr = opaqueAlpha ? kAlphaMask : 0u;
-    const uint32_t alphaAnd = opaqueAlpha ? 0u : kAlphaMask;
+    const kernels::BrightnessContrastParams k = makeBrightnessContrastParams(brightness, contrast, opaqueAlpha);
     const uint32_t* in = src->bits();
     uint32_t* out = dst->bits();
     parallelChunks(src->pixelCount(), kMinPixelsPerThread, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const uint32_t p = in[i];
-            out[i] = ((p & alphaAnd) | alphaOr) | t.blue[p & 0xFF] | t.green[(p >> 8) & 0xFF] | t.red[(p >> 16) & 0xFF];
-        }
+        kernels::brightnessContrast(in + begin, out + begin, end - begin, k);
     });
 }
 
@@ -128,14 +135,7 @@ void AdjustHueSaturation(const Bitmap32* src, Bitmap32* dst, int hue, int satura
     }
     if (dst != src)
         dst->setSize(src->width(), src->height());
-
-    kernels::HueSaturationParams k;
-    k.hue = std::clamp(hue, -180, 180);
-    k.saturation = SaturationCurve(std::clamp(saturation, -255, 255));
-    k.lightness = makeLightnessTable(std::clamp(lightness, -255, 255));
-    k.identityLightness = true;
-    for (int i = 0; i < 256; ++i)
-        k.identityLightness = k.identityLightness && k.lightness[size_t(i)] == i;
+    const kernels::HueSaturationParams k = makeHueSaturationParams(hue, saturation, lightness);
     const uint32_t* in = src->bits();
     uint32_t* out = dst->bits();
     parallelChunks(src->pixelCount(), kMinPixelsPerThread,
@@ -145,6 +145,28 @@ void AdjustHueSaturation(const Bitmap32* src, Bitmap32* dst, int hue, int satura
 void AdjustHueSaturationInPlace(Bitmap32* bitmap, int hue, int saturation, int lightness)
 {
     AdjustHueSaturation(bitmap, bitmap, hue, saturation, lightness);
+}
+
+void AdjustBrightnessContrastHueSaturation(const Bitmap32* src, Bitmap32* dst, int brightness, int contrast,
+                                           bool opaqueAlpha, int hue, int saturation, int lightness)
+{
+    const bool adjustsBrightnessContrast = brightness != 0 || contrast != 0;
+    const bool adjustsHueSaturation = hue != 0 || saturation != 0 || lightness != 0;
+    if (!src || !dst || src->isEmpty() || !adjustsBrightnessContrast || !adjustsHueSaturation) {
+        // One of the steps does nothing (or only copies): the two calls are the whole story.
+        AdjustBrightnessContrast(src, dst, brightness, contrast, opaqueAlpha);
+        AdjustHueSaturationInPlace(dst, hue, saturation, lightness);
+        return;
+    }
+    if (dst != src)
+        dst->setSize(src->width(), src->height());
+    const kernels::BrightnessContrastParams bc = makeBrightnessContrastParams(brightness, contrast, opaqueAlpha);
+    const kernels::HueSaturationParams hs = makeHueSaturationParams(hue, saturation, lightness);
+    const uint32_t* in = src->bits();
+    uint32_t* out = dst->bits();
+    parallelChunks(src->pixelCount(), kMinPixelsPerThread, [&](size_t begin, size_t end) {
+        brightnessContrastThenHueSaturation(in + begin, out + begin, end - begin, bc, hs);
+    });
 }
 
 IntRect FitRectToAspect(const IntRect& bounds, int imageWidth, int imageHeight, uint8_t horzAlign, uint8_t vertAlign)

@@ -27,6 +27,12 @@ void AdjustBrightnessContrast(const Bitmap32* src, Bitmap32* dst, int brightness
 void AdjustHueSaturation(const Bitmap32* src, Bitmap32* dst, int hue, int saturation, int lightness);
 void AdjustHueSaturationInPlace(Bitmap32* bitmap, int hue, int saturation, int lightness);
 
+// AdjustBrightnessContrast(src, dst, brightness, contrast, opaqueAlpha) followed by
+// AdjustHueSaturationInPlace(dst, hue, saturation, lightness), with exactly their result, in one
+// pass over the pixels: what the editor and the batch conversion apply to a developed image.
+void AdjustBrightnessContrastHueSaturation(const Bitmap32* src, Bitmap32* dst, int brightness, int contrast,
+                                           bool opaqueAlpha, int hue, int saturation, int lightness);
+
 // Places an image of imageWidth x imageHeight inside bounds, keeping its aspect.
 // horzAlign: 0 left, 1 right, anything else centred; vertAlign: 0 top, 1 bottom, else centred.
 // Sizes of less than 1 return bounds unchanged. A box of no width or height (or an inverted one)

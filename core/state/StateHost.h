@@ -7,13 +7,9 @@
 #include "state/ParamStateTypes.h"
 #include "state/TEditorParamState.h"
 #include "state/TSaveParamState.h"
+#include "state/UpdateFlags.h"
 
 namespace dravik::state {
-
-// The main window's no-update flags as the state classes see them (bit 4: the preset combo box
-// is being refilled by program code; bit 8: the coming change comes from the history).
-constexpr uint32_t kFlagNoPresetReselect = 0x4;
-constexpr uint32_t kFlagNoHistory = 0x8;
 
 // A preset combo box of the main window (CB_EditorPreset or CB_SavePreset).
 class PresetComboBox {
@@ -41,9 +37,9 @@ class StateHost {
 public:
     virtual ~StateHost() = default;
 
-    // FlagsNoUpd: SetFlags(Value, ForceSet, Add) and ClearFlag(Value, ForceSet).
-    virtual void SetFlags(uint32_t Value, bool ForceSet, bool Add) = 0;
-    virtual void ClearFlag(uint32_t Value, bool ForceSet) = 0;
+    // The window's FlagsNoUpd (ufNoPresetSelect while a preset box is refilled, ufNoHistory
+    // while the history pastes a state).
+    virtual UpdateFlags& updateFlags() = 0;
 
     // The editor parameters as they were after the last accepted change.
     virtual TEditorParamState prevParamState() const = 0;

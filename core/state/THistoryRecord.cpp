@@ -11,7 +11,7 @@ void THistoryRecord::FillFromForm(const StateHost& host)
 
 void THistoryRecord::PasteToForm(StateHost& host) const
 {
-    host.SetFlags(kFlagNoHistory, false, true);
+    host.updateFlags().SetFlags(ufNoHistory, false, true);
     host.editorStateToForm(Data);
 }
 

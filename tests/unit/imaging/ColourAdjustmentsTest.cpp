@@ -305,6 +305,39 @@ TEST(ColourOperations, LargeBitmapsSplitAcrossThreadsMatchTheReference)
     }
 }
 
+TEST(ColourOperations, OnePassEqualsBrightnessContrastThenHueSaturation)
+{
+    struct Case {
+        int brightness, contrast;
+        bool opaque;
+        int hue, saturation, lightness;
+    };
+    const Case cases[] = {
+        {20, 45, true, 30, 102, 0},  {-100, -150, false, -180, -255, 0}, {100, 150, true, 180, 255, -40},
+        {0, 0, true, 30, 102, 0},    {20, 45, true, 0, 0, 0},             {0, 0, true, 0, 0, 0},
+        {7, 0, false, 0, 0, 77},
+    };
+    const Bitmap32 random = randomBitmap(1031, 379, 21); // several threads, blocks and a ragged tail
+    for (const Case& c : cases) {
+        Bitmap32 expected;
+        AdjustBrightnessContrast(&random, &expected, c.brightness, c.contrast, c.opaque);
+        AdjustHueSaturationInPlace(&expected, c.hue, c.saturation, c.lightness);
+        Bitmap32 separate;
+        AdjustBrightnessContrastHueSaturation(&random, &separate, c.brightness, c.contrast, c.opaque, c.hue,
+                                              c.saturation, c.lightness);
+        Bitmap32 inPlace = random;
+        AdjustBrightnessContrastHueSaturation(&inPlace, &inPlace, c.brightness, c.contrast, c.opaque, c.hue,
+                                              c.saturation, c.lightness);
+        EXPECT_TRUE(separate == expected) << c.brightness << " " << c.contrast << " " << c.hue << " " << c.saturation;
+        EXPECT_TRUE(inPlace == expected) << c.brightness << " " << c.contrast << " " << c.hue << " " << c.saturation;
+    }
+    // With no source the destination still gets the hue step, as the two calls would do.
+    Bitmap32 expected = random, dst = random;
+    AdjustHueSaturationInPlace(&expected, 40, 0, 0);
+    AdjustBrightnessContrastHueSaturation(nullptr, &dst, 10, 10, true, 40, 0, 0);
+    EXPECT_TRUE(dst == expected);
+}
+
 TEST(AdjustHueSaturation, EveryColourMatchesTheReferenceOnEachKernelPath)
 {
     const Bitmap32 all = allColoursBitmap();

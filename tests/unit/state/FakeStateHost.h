@@ -13,6 +13,7 @@ namespace dravik::state::test {
 // A preset combo box that remembers its items and how often its change handler ran.
 class FakeComboBox : public PresetComboBox {
 public:
+    explicit FakeComboBox(const UpdateFlags& f) : flags(f) { }
     void clear() override
     {
         items.clear();
@@ -22,11 +23,17 @@ public:
     int currentIndex() const override { return index; }
     void setCurrentIndex(int i) override { index = (i >= 0 && i < items.size()) ? i : -1; }
     QString currentText() const override { return index >= 0 ? items[index] : QString(); }
-    void runChangeHandler() override { handlerRuns.push_back(index); }
+    void runChangeHandler() override
+    {
+        handlerRuns.push_back(index);
+        flagsAtHandler.push_back(flags.FlagsNoUpd());
+    }
 
+    const UpdateFlags& flags;
     QStringList items;
     int index = -1;
-    std::vector<int> handlerRuns; // the selected index at each run
+    std::vector<int> handlerRuns;           // the selected index at each run
+    std::vector<uint32_t> flagsAtHandler;  // the window's flags at each run
 };
 
 // The main window as the state classes see it: plain fields, scripted dialog answers, and a
@@ -39,22 +46,13 @@ public:
         DialogButtons buttons;
     };
 
-    void SetFlags(uint32_t value, bool forceSet, bool add) override
-    {
-        flagCalls.push_back({value, forceSet, add, true});
-        flags = add ? (flags | value) : value;
-    }
-    void ClearFlag(uint32_t value, bool forceSet) override
-    {
-        flagCalls.push_back({value, forceSet, false, false});
-        flags &= ~value;
-    }
+    UpdateFlags& updateFlags() override { return flags; }
     TEditorParamState prevParamState() const override { return prev; }
     TEditorParamState editorStateFromForm() override { return editor; }
     void editorStateToForm(const TEditorParamState& s) override
     {
         editor = s;
-        pastedWithFlags.push_back(flags);
+        pastedWithFlags.push_back(flags.FlagsNoUpd());
     }
     TSaveParamState saveStateFromForm() override { return save; }
     void saveStateToForm(const TSaveParamState& s) override
@@ -86,18 +84,12 @@ public:
         return a;
     }
 
-    struct FlagCall {
-        uint32_t value;
-        bool force, add, set;
-    };
-
-    uint32_t flags = 0;
-    std::vector<FlagCall> flagCalls;
+    UpdateFlags flags;
     TEditorParamState prev, editor;
     TSaveParamState save;
     int savePastes = 0;
     std::vector<uint32_t> pastedWithFlags;
-    FakeComboBox editorCombo, saveCombo;
+    FakeComboBox editorCombo {flags}, saveCombo {flags};
     std::deque<QString> names; // answers of the name dialog; a null QString cancels
     std::deque<DialogAnswer> answers;
     std::vector<Message> messages;

@@ -86,7 +86,7 @@ TEST(THistoryManager, UndoRedoWalk)
     EXPECT_EQ(e.list(), (std::vector<int> {0, 1, 2})); // replaying records nothing
     // Every paste is announced with flag 8 before the controls change.
     for (uint32_t f : e.host.pastedWithFlags)
-        EXPECT_TRUE(f & kFlagNoHistory);
+        EXPECT_TRUE(f & ufNoHistory);
 }
 
 TEST(THistoryManager, ChangeAfterUndoDropsTheRedoBranch)

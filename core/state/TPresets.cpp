@@ -1,0 +1,363 @@
+#include "state/TPresets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "state/NaturalCompare.h"
+#include "state/ParamStateXML.h"
+#include "state/ProjectValues.h"
+#include "state/StateHost.h"
+#include "state/TProjectFile.h"
+
+namespace dravik::state {
+
+namespace {
+
+const QString kPresetExt = QStringLiteral(".dkpf");
+const QString kRootName = QStringLiteral("Parameters");
+
+} // namespace
+
+QString TPresets::MsgStandardName()
+{
+    return QStringLiteral("Введенное название уже используется стандартным пресетом.\r\n"
+                          "Пожалуйста, введите другое название.");
+}
+QString TPresets::MsgOverwrite(const QString& Name)
+{
+    return QStringLiteral("Пресет с названием %1 уже существует.\r\nПерезаписать?").arg(Name);
+}
+QString TPresets::MsgDuplicate()
+{
+    return QStringLiteral("Пресет с такими настройками уже существует.\r\nПереименовать?");
+}
+QString TPresets::CaptionNameConflict() { return QStringLiteral("Конфликт названий"); }
+QString TPresets::CaptionDuplicate() { return QStringLiteral("Дублирующиеся параметры"); }
+
+const TPresetEntry* TPresets::Entry(int Index) const
+{
+    return (Index >= 0 && Index < Count()) ? &FPresets[size_t(Index)] : nullptr;
+}
+
+TPresetEntry* TPresets::Entry(int Index)
+{
+    return (Index >= 0 && Index < Count()) ? &FPresets[size_t(Index)] : nullptr;
+}
+
+PresetComboBox* TPresets::comboBox() const
+{
+    return FHost ? FHost->presetComboBox(FPresetsType) : nullptr;
+}
+
+void TPresets::Init(const QString& PresetsPath, TParamsType PresetType)
+{
+    FPresetsType = PresetType;
+    if (PresetsPath.isEmpty())
+        return;
+    FPresetsPath = PresetsPath;
+    Clear();
+
+    TPresetEntry& autoEntry = FPresets[size_t(Add())];
+    autoEntry.DisplayedName = PresetNameAuto();
+    autoEntry.IsStandard = true;
+    if (PresetType == ptSave)
+        autoEntry.ParamsSave = StandardAutoSaveState();
+
+    LoadFromDirectory(PresetsPath, false);
+
+    TPresetEntry& userEntry = FPresets[size_t(Add())];
+    userEntry.DisplayedName = PresetNameUser();
+    userEntry.IsStandard = true;
+
+    UpdatePresetsList(0);
+}
+
+int TPresets::Add()
+{
+    FPresets.emplace_back();
+    return Count() - 1;
+}
+
+void TPresets::Insert(int Index)
+{
+    Index = std::clamp(Index, 0, Count());
+    FPresets.insert(FPresets.begin() + Index, TPresetEntry());
+}
+
+void TPresets::Delete(int Index)
+{
+    const TPresetEntry* e = Entry(Index);
+    if (!e || e->IsStandard)
+        return;
+    if (!e->FileName.isEmpty()) {
+        const QString path = FPresetsPath + e->FileName;
+        if (QFileInfo(path).isFile())
+            QFile::remove(path);
+    }
+    FPresets.erase(FPresets.begin() + Index);
+}
+
+int TPresets::FindByName(const QString& DisplayedName) const
+{
+    if (DisplayedName.isEmpty())
+        return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (sameTextAZ(FPresets[size_t(i)].DisplayedName, DisplayedName))
+            return i;
+    return -1;
+}
+
+int TPresets::FindByFileName(const QString& FileName) const
+{
+    if (FileName.isEmpty())
+        return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (sameTextAZ(FPresets[size_t(i)].FileName, FileName))
+            return i;
+    return -1;
+}
+
+void TPresets::currentStateInto(TPresetEntry& entry) const
+{
+    if (!FHost)
+        return;
+    if (FPresetsType == ptEditor)
+        entry.ParamsEditor = FHost->editorStateFromForm();
+    else
+        entry.ParamsSave = FHost->saveStateFromForm();
+}
+
+bool TPresets::entryDiffers(const TPresetEntry& entry, const TPresetEntry& current) const
+{
+    return FPresetsType == ptEditor ? EditorStatesDiffer(current.ParamsEditor, entry.ParamsEditor)
+                                    : SaveStatesDiffer(current.ParamsSave, entry.ParamsSave);
+}
+
+int TPresets::FindByCurrentState() const
+{
+    if (!FHost)
+        return -1;
+    TPresetEntry current;
+    currentStateInto(current);
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!entryDiffers(FPresets[size_t(i)], current))
+            return i;
+    return -1;
+}
+
+void TPresets::UpdatePresetsList(int SelectItem)
+{
+    if (FPresets.empty())
+        return;
+    PresetComboBox* combo = comboBox();
+    if (!combo)
+        return;
+    FHost->updateFlags().SetFlags(ufNoPresetSelect, true, true);
+    combo->clear();
+    for (const TPresetEntry& e : FPresets)
+        combo->addItem(e.DisplayedName);
+    if (SelectItem >= 0 && SelectItem < Count()) {
+        combo->setCurrentIndex(SelectItem);
+        combo->runChangeHandler();
+    }
+    FHost->updateFlags().ClearFlag(ufNoPresetSelect, false);
+}
+
+bool TPresets::ReadFromFile(const QString& FilePath)
+{
+    if (!QFileInfo(FilePath).isFile())
+        return false;
+    TProjectFile file;
+    file.SetFileName(FilePath);
+    if (!file.OpenFile(true, false, 0, false))
+        return false;
+    if (TElementDocXML* root = file.GetRoot()) {
+        TPresetEntry entry;
+        entry.FileName = QFileInfo(FilePath).fileName();
+        entry.DisplayedName = file.ReadString(root, QStringLiteral("DisplayedName"), QStringLiteral("Ошибка чтения"));
+        entry.IsStandard = file.ReadBoolean(root, QStringLiteral("IsStandard"), false);
+        entry.ParamsType = FPresetsType;
+        if (FPresetsType == ptEditor)
+            ReadEditorState(entry.ParamsEditor, file, root);
+        else
+            ReadSaveState(entry.ParamsSave, file, root);
+        FPresets.push_back(std::move(entry));
+    }
+    file.CloseFile();
+    return true;
+}
+
+QString TPresets::NewPresetFileName(const QString& Directory)
+{
+    for (;;) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 localMs = now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
+        const qint64 seconds = qint64(std::llround(double(localMs) / 1000.0));
+        const qint64 random = QRandomGenerator::global()->bounded(qint64(2147483647));
+        const QString name = QString::number(seconds) + QString::number(random) + kPresetExt;
+        if (!QFileInfo::exists(Directory + name))
+            return name;
+    }
+}
+
+bool TPresets::WriteToFile(int Index, const QString& FilePath)
+{
+    const bool appended = Index == -1;
+    if (appended)
+        Index = Add();
+    TPresetEntry* e = Entry(Index);
+    if (!e)
+        return false;
+
+    QString path;
+    if (FilePath.isEmpty()) {
+        e->FileName = NewPresetFileName(FPresetsPath);
+        path = FPresetsPath + e->FileName;
+    } else {
+        path = FilePath;
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            if (FHost)
+                FHost->messageBox(QStringLiteral("Не удалось заменить уже существующий файл"),
+                                  QStringLiteral("Ошибка при записи пресета"), DialogIcon::Error, DialogButtons::Ok);
+            if (appended)
+                FPresets.pop_back();
+            return false;
+        }
+        e->FileName = QFileInfo(path).fileName();
+    }
+
+    TProjectFile file;
+    file.SetFileName(path);
+    const bool existedBefore = QFileInfo::exists(path);
+    try {
+        file.OpenFile(false, true, 0, false);
+        TElementDocXML* root = file.AddElementXML(kRootName);
+        file.WriteBoolean(root, QStringLiteral("IsStandard"), e->IsStandard);
+        file.WriteString(root, QStringLiteral("DisplayedName"), e->DisplayedName);
+        if (FPresetsType == ptEditor)
+            WriteEditorState(e->ParamsEditor, &file, root);
+        else
+            WriteSaveState(e->ParamsSave, &file, root);
+        file.FlushXML(false);
+        file.CloseFile();
+    } catch (...) {
+        // Leave neither an empty file nor an entry that claims a file it does not have.
+        file.CloseFile();
+        if (!existedBefore && QFileInfo(path).isFile())
+            QFile::remove(path);
+        e->FileName.clear();
+        throw;
+    }
+    return true;
+}
+
+void TPresets::LoadFromDirectory(const QString& Path, bool WithClear)
+{
+    QDir dir(Path);
+    if (Path.isEmpty() || !dir.exists())
+        return;
+    QStringList names = dir.entryList({QStringLiteral("*") + kPresetExt}, QDir::Files | QDir::Hidden);
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+    if (WithClear)
+        Clear();
+    for (const QString& name : names) {
+        try {
+            ReadFromFile(Path + name);
+        } catch (const ProjectFileError&) {
+            // A damaged or locked preset file is left out; the others still load.
+        }
+    }
+}
+
+bool TPresets::CreateAndSave(bool AsStandard)
+{
+    if (!FHost)
+        return false;
+    QString name;
+    int replaceIndex = -1;
+    for (;;) {
+        name = QStringLiteral("Новый пресет");
+        if (!FHost->askPresetName(name) || name.isEmpty())
+            return false;
+
+        const bool standardName = std::any_of(FPresets.begin(), FPresets.end(), [&](const TPresetEntry& e) {
+            return e.IsStandard && sameTextAZ(e.DisplayedName, name);
+        });
+        if (standardName) {
+            if (FHost->messageBox(MsgStandardName(), CaptionNameConflict(), DialogIcon::Information,
+                                  DialogButtons::OkCancel)
+                == DialogAnswer::Ok)
+                continue;
+            return false;
+        }
+
+        const int sameName = FindByName(name);
+        if (sameName >= 0) {
+            const DialogAnswer a = FHost->messageBox(MsgOverwrite(name), CaptionNameConflict(), DialogIcon::Question,
+                                                     DialogButtons::YesNoCancel);
+            if (a == DialogAnswer::Yes) {
+                replaceIndex = sameName;
+                break;
+            }
+            if (a == DialogAnswer::No)
+                continue;
+            return false;
+        }
+
+        const int sameState = FindByCurrentState();
+        if (sameState >= 0 && !FPresets[size_t(sameState)].IsStandard) {
+            if (FHost->messageBox(MsgDuplicate(), CaptionDuplicate(), DialogIcon::Question, DialogButtons::YesNo)
+                != DialogAnswer::Yes)
+                return false;
+            replaceIndex = sameState;
+        }
+        break;
+    }
+
+    const int newIndex = std::max(Count() - 1, 0);
+    Insert(newIndex);
+    TPresetEntry& e = FPresets[size_t(newIndex)];
+    e.DisplayedName = name;
+    e.ParamsType = FPresetsType;
+    e.IsStandard = AsStandard;
+    currentStateInto(e);
+
+    bool written = false;
+    try {
+        written = WriteToFile(newIndex);
+    } catch (...) {
+        FPresets.erase(FPresets.begin() + newIndex);
+        throw;
+    }
+    if (!written)
+        return false;
+    const QString newFile = e.FileName;
+    // Replacing never rewrites the old file: the new preset has a new file, the old one is gone.
+    if (replaceIndex >= 0)
+        Delete(replaceIndex);
+    const int selected = FindByFileName(newFile);
+    UpdatePresetsList(selected);
+    return true;
+}
+
+QString TPresets::GetPresetID(int Index) const
+{
+    const TPresetEntry* e = Entry(Index);
+    if (!e)
+        return {};
+    if (e->DisplayedName == PresetNameAuto())
+        return PresetIdAuto();
+    if (e->DisplayedName == PresetNameUser())
+        return PresetIdUser();
+    return e->FileName;
+}
+
+} // namespace dravik::state

@@ -1,0 +1,496 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "FakeStateHost.h"
+#include "state/ParamStateXML.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TPresets.h"
+#include "state/TProjectFile.h"
+
+using namespace dravik::state;
+using dravik::state::test::FakeStateHost;
+
+namespace {
+
+TEditorParamState handState(int brightness)
+{
+    TEditorParamState s;
+    s.HalfSize = true;
+    s.Levels = dravik::imaging::TLevelsParams();
+    s.Brightness = brightness;
+    s.WhiteBalance = 2;
+    s.WhiteBalanceManualMul = {10, -20, 30};
+    s.CropRect = {0.1f, 0.2f, 0.9f, 0.8f};
+    return s;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Opens a project file and gives its document to a check.
+void inspect(const QString& path, const std::function<void(TProjectFile&)>& check)
+{
+    TProjectFile f;
+    f.SetFileName(path);
+    ASSERT_TRUE(f.OpenFile(true, false));
+    check(f);
+    f.CloseFile();
+}
+
+// A main window with an editor preset list, and the memory objects that talk to it.
+class ParamsLastUsed : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        photos = tmp.path() + "/Photos/";
+        appData = tmp.path() + "/AppData/";
+        presetDir = appData + "Presets/";
+        ASSERT_TRUE(QDir().mkpath(photos));
+        ASSERT_TRUE(QDir().mkpath(presetDir));
+        presets.Init(presetDir, ptEditor);
+    }
+    QString dataFile() const { return photos + "ZelmarRAWParams.dat"; }
+    QString fallbackFile() const { return appData + "ZelmarRAWParams.dat"; }
+    std::unique_ptr<TParamsLastUsed> makeMemory()
+    {
+        return std::make_unique<TParamsLastUsed>(appData, &host, &presets);
+    }
+    void selectPreset(const QString& name) { host.editorCombo.setCurrentIndex(presets.FindByName(name)); }
+    // Stores a hand-edited state for a photograph, as the editor controller does.
+    bool editByHand(TParamsLastUsed& m, const QString& file, int brightness)
+    {
+        selectPreset("Пользовательский");
+        host.editor = handState(brightness);
+        return m.SetParamsForFile(file);
+    }
+
+    QTemporaryDir tmp;
+    QString photos, appData, presetDir;
+    FakeStateHost host;
+    TPresets presets {&host};
+};
+
+} // namespace
+
+TEST_F(ParamsLastUsed, HandEditedStateComesBackAfterARestart)
+{
+    {
+        auto m = makeMemory();
+        ASSERT_TRUE(editByHand(*m, photos + "IMG 0412.CR2", 25));
+        EXPECT_EQ(m->Directory(), QDir::toNativeSeparators(photos));
+        EXPECT_TRUE(m->ParamsForFileExists("img 0412.cr2"));
+    }
+    ASSERT_TRUE(QFileInfo(dataFile()).isFile());
+    inspect(dataFile(), [](TProjectFile& f) {
+        TElementDocXML* root = f.GetRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->Name(), "Parameters");
+        ASSERT_EQ(root->Count(), 1);
+        TElementDocXML* dir = root->Element(0);
+        EXPECT_EQ(dir->Name(), "CurrentDirectory");
+        ASSERT_EQ(dir->Count(), 1);
+        TElementDocXML* photo = dir->Element(0);
+        EXPECT_EQ(photo->Name(), "IMG 0412.CR2");
+        EXPECT_EQ(photo->Element(0)->Name(), "PresetID");
+        EXPECT_EQ(photo->Element(0)->Text(), "__DKDefaultPreset_USER");
+        EXPECT_EQ(photo->Element(1)->Name(), "Edited");
+        EXPECT_EQ(photo->Element(1)->Text(), "-1");
+        EXPECT_EQ(photo->Element(2)->Name(), "HalfSize");
+        EXPECT_EQ(photo->Count(), 2 + 24 + 25);
+    });
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile()) && readAll(fallbackFile()).size() > 12);
+
+    // A restart: the controls hold something else, the preset box shows "Авто".
+    host.editor = TEditorParamState();
+    host.editorCombo.setCurrentIndex(0);
+    auto m = makeMemory();
+    ASSERT_TRUE(m->OpenDirectory(photos));
+    EXPECT_TRUE(m->ParamsForFileExists("IMG 0412.CR2"));
+    EXPECT_FALSE(m->IsFileWasSaved("IMG 0412.CR2"));
+    ASSERT_TRUE(m->GetParamsForFile(photos + "IMG 0412.CR2"));
+    EXPECT_TRUE(host.editor == handState(25));
+    EXPECT_EQ(host.editorCombo.currentText(), "Пользовательский");
+    EXPECT_FALSE(m->GetParamsForFile("IMG_9999.CR2")); // nothing stored
+}
+
+TEST_F(ParamsLastUsed, AutoPresetStoresNoParameters)
+{
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "A.NEF", 5));
+    selectPreset("Авто");
+    ASSERT_TRUE(m->SetParamsForFile("A.NEF"));
+    EXPECT_FALSE(m->ParamsForFileExists("A.NEF"));
+    inspect(dataFile(), [](TProjectFile& f) {
+        TElementDocXML* photo = f.GetElementXML("A.NEF", f.GetElementXML("CurrentDirectory"));
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(f.ReadString(photo, "PresetID", ""), "__DKDefaultPreset_AUTO");
+        EXPECT_FALSE(f.ReadBoolean(photo, "Edited", true));
+        EXPECT_TRUE(f.TagExists(photo, "Brightness")); // kept, and ignored
+    });
+    auto again = makeMemory();
+    ASSERT_TRUE(again->OpenDirectory(photos));
+    EXPECT_FALSE(again->ParamsForFileExists("A.NEF"));
+    TEditorParamState out;
+    EXPECT_FALSE(again->GetParamsForFile("A.NEF", &out));
+}
+
+TEST_F(ParamsLastUsed, PresetIdentifierSelectsThePresetWhileItExists)
+{
+    host.editor = handState(70);
+    host.names = {"Яркий"};
+    ASSERT_TRUE(presets.CreateAndSave());
+    const QString presetFile = presets.Entry(1)->FileName;
+    auto m = makeMemory();
+    selectPreset("Яркий");
+    ASSERT_TRUE(m->SetParamsForFile(photos + "B.ARW"));
+
+    host.editorCombo.setCurrentIndex(0);
+    host.editor = TEditorParamState();
+    auto m2 = makeMemory();
+    ASSERT_TRUE(m2->GetParamsForFile(photos + "B.ARW"));
+    EXPECT_EQ(host.editorCombo.currentText(), "Яркий");
+    EXPECT_TRUE(host.editor == TEditorParamState()); // the preset's own change handler applies it
+
+    // With an output record the stored state comes back whatever the preset.
+    TEditorParamState out;
+    ASSERT_TRUE(m2->GetParamsForFile("B.ARW", &out));
+    EXPECT_TRUE(out == handState(70));
+
+    presets.Delete(presets.FindByName("Яркий"));
+    ASSERT_FALSE(QFileInfo::exists(presetDir + presetFile));
+    presets.UpdatePresetsList(0);
+    auto m3 = makeMemory();
+    ASSERT_TRUE(m3->GetParamsForFile(photos + "B.ARW"));
+    EXPECT_TRUE(host.editor == handState(70));
+    EXPECT_EQ(host.editorCombo.currentText(), "Пользовательский");
+}
+
+TEST_F(ParamsLastUsed, BrowsingCreatesNothingAndTheSaveMarkCreatesTheFile)
+{
+    auto browser = std::make_unique<TParamsLastUsed>(appData); // no window: the browser's object
+    ASSERT_TRUE(browser->OpenDirectory(photos));
+    EXPECT_FALSE(QFileInfo::exists(dataFile()));
+    EXPECT_FALSE(browser->OpenDirectory(photos));       // already open
+    EXPECT_FALSE(browser->OpenDirectory(photos + "/"));  // the same with another delimiter
+    EXPECT_FALSE(browser->OpenDirectory(tmp.path() + "/missing"));
+    EXPECT_FALSE(browser->SetParamsForFile("X.CR2"));    // no editor to take a state from
+
+    ASSERT_TRUE(browser->SetSavedFlagForFile("C.CR3", true));
+    EXPECT_TRUE(browser->IsFileWasSaved("c.cr3"));
+    EXPECT_FALSE(browser->ParamsForFileExists("C.CR3"));
+    inspect(dataFile(), [](TProjectFile& f) {
+        TElementDocXML* photo = f.GetElementXML("C.CR3", f.GetElementXML("CurrentDirectory"));
+        ASSERT_NE(photo, nullptr);
+        ASSERT_EQ(photo->Count(), 1);
+        EXPECT_EQ(photo->Element(0)->Name(), "Saved");
+        EXPECT_EQ(photo->Element(0)->Text(), "-1");
+    });
+    auto other = std::make_unique<TParamsLastUsed>(appData);
+    ASSERT_TRUE(other->OpenDirectory(photos));
+    EXPECT_TRUE(other->IsFileWasSaved("C.CR3"));
+
+    other->CloseDirectory();
+    EXPECT_TRUE(other->Directory().isEmpty());
+    EXPECT_FALSE(other->IsFileWasSaved("C.CR3"));
+    EXPECT_FALSE(other->SetSavedFlagForFile("C.CR3")); // no folder open
+}
+
+TEST_F(ParamsLastUsed, UnwritableFolderFallsBackSilently)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ParamsLastUsed&, TParamsLastUsed&)> makeUnwritable;
+    };
+    const Case cases[] = {
+        {"a directory where the data file should be",
+         [](ParamsLastUsed& t, TParamsLastUsed&) { ASSERT_TRUE(QDir().mkpath(t.dataFile())); }},
+        {"every write to the folder's file fails",
+         [](ParamsLastUsed& t, TParamsLastUsed& m) {
+             const QString local = t.dataFile();
+             TProjectFile& f = m.ProjectFileForTest();
+             f.SetWriteHookForTest([&f, local](int64_t) { return f.FileName() != local; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(photos).removeRecursively();
+        QDir(appData).removeRecursively();
+        QDir().mkpath(photos);
+        auto m = makeMemory();
+        c.makeUnwritable(*this, *m);
+        ASSERT_TRUE(editByHand(*m, photos + "D.DNG", 33));
+        ASSERT_TRUE(m->SetSavedFlagForFile("D.DNG", true));
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_FALSE(QFileInfo(dataFile()).isFile());
+        ASSERT_TRUE(QFileInfo(fallbackFile()).isFile());
+        const QString key = TParamsLastUsed::FolderKey(photos);
+        inspect(fallbackFile(), [&](TProjectFile& f) {
+            TElementDocXML* folder = f.GetElementXML(key);
+            ASSERT_NE(folder, nullptr);
+            EXPECT_NE(f.GetElementXML("D.DNG", folder), nullptr);
+        });
+        m.reset();
+
+        // A restart finds the photograph's settings in the fallback.
+        auto again = std::make_unique<TParamsLastUsed>(appData);
+        ASSERT_TRUE(again->OpenDirectory(photos));
+        EXPECT_TRUE(again->ParamsForFileExists("D.DNG"));
+        EXPECT_TRUE(again->IsFileWasSaved("D.DNG"));
+        TEditorParamState out;
+        ASSERT_TRUE(again->GetParamsForFile("D.DNG", &out));
+        EXPECT_TRUE(out == handState(33));
+    }
+}
+
+TEST_F(ParamsLastUsed, FallbackKeepsEveryUnwritableFolder)
+{
+    const QString second = tmp.path() + "/Second/";
+    ASSERT_TRUE(QDir().mkpath(second + "ZelmarRAWParams.dat"));
+    ASSERT_TRUE(QDir().mkpath(dataFile()));
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "1.CR2", 1));
+    ASSERT_TRUE(editByHand(*m, second + "2.CR2", 2));
+    ASSERT_TRUE(m->OpenDirectory(photos));
+    EXPECT_TRUE(m->ParamsForFileExists("1.CR2"));
+    TEditorParamState out;
+    ASSERT_TRUE(m->GetParamsForFile(photos + "1.CR2", &out));
+    EXPECT_EQ(out.Brightness, 1);
+    ASSERT_TRUE(m->GetParamsForFile(second + "2.CR2", &out));
+    EXPECT_EQ(out.Brightness, 2);
+    // Browsing a writable, never edited folder does not touch the fallback's contents.
+    const QByteArray before = readAll(fallbackFile());
+    const QString third = tmp.path() + "/Third/";
+    ASSERT_TRUE(QDir().mkpath(third));
+    ASSERT_TRUE(m->OpenDirectory(third));
+    EXPECT_EQ(readAll(fallbackFile()), before);
+    EXPECT_FALSE(QFileInfo::exists(third + "ZelmarRAWParams.dat"));
+}
+
+TEST_F(ParamsLastUsed, DamagedDataFileIsSetAsideAndNeverBlocksTheFolder)
+{
+    // A valid file to cut short.
+    {
+        auto m = makeMemory();
+        ASSERT_TRUE(editByHand(*m, photos + "E.CR2", 1));
+    }
+    const QByteArray valid = readAll(dataFile());
+    ASSERT_GT(valid.size(), 100);
+    QByteArray badHeader;
+    {
+        const QString text = QStringLiteral("<html>not ours</html>");
+        const int32_t n = int32_t(text.size());
+        badHeader.append(reinterpret_cast<const char*>(&n), 4);
+        badHeader.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        badHeader.append(QByteArray(8, '\0'));
+    }
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i)
+        random.append(char((i * 7919 + 13) % 251));
+    QByteArray foreign;
+    {
+        TProjectFile f;
+        f.SetFileName(tmp.path() + "/foreign.dat");
+        ASSERT_TRUE(f.OpenFile(false, true));
+        TElementDocXML* root = f.AddElementXML("SomethingElse");
+        f.WriteString(root, "Data", "keep me");
+        f.FlushXML(true);
+        f.CloseFile();
+        foreign = readAll(tmp.path() + "/foreign.dat");
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bad header", badHeader},
+        {"truncated", valid.left(valid.size() / 2)},
+        {"trailer cut off", valid.left(valid.size() - 3)},
+        {"random bytes", random},
+        {"someone else's document", foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(photos).removeRecursively();
+        QDir().mkpath(photos);
+        writeBytes(dataFile(), c.bytes);
+
+        auto browser = std::make_unique<TParamsLastUsed>(appData);
+        EXPECT_TRUE(browser->OpenDirectory(photos));
+        EXPECT_FALSE(browser->ParamsForFileExists("E.CR2"));
+        EXPECT_FALSE(QFileInfo::exists(dataFile()));
+        EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes); // kept aside, byte for byte
+
+        auto m = makeMemory();
+        ASSERT_TRUE(editByHand(*m, photos + "F.CR2", 9));
+        ASSERT_TRUE(QFileInfo(dataFile()).isFile()); // a fresh file in the folder itself
+        auto again = std::make_unique<TParamsLastUsed>(appData);
+        ASSERT_TRUE(again->OpenDirectory(photos));
+        EXPECT_TRUE(again->ParamsForFileExists("F.CR2"));
+        EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes);
+
+        // A second damaged file does not overwrite the first one kept aside.
+        writeBytes(dataFile(), random);
+        auto third = std::make_unique<TParamsLastUsed>(appData);
+        ASSERT_TRUE(third->OpenDirectory(photos));
+        EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes);
+        EXPECT_EQ(readAll(dataFile() + ".damaged1"), random);
+    }
+}
+
+TEST_F(ParamsLastUsed, DamagedFallbackAndSaveParamsFilesAreReplacedNotFatal)
+{
+    QDir().mkpath(appData);
+    writeBytes(fallbackFile(), "garbage garbage garbage");
+    writeBytes(appData + "SaveParams.dat", "more garbage, longer than eight bytes");
+    ASSERT_TRUE(QDir().mkpath(dataFile())); // forces the fallback
+    auto m = makeMemory();
+    ASSERT_TRUE(m->OpenDirectory(photos));
+    ASSERT_TRUE(editByHand(*m, "G.CR2", 4));
+    EXPECT_TRUE(m->ParamsForFileExists("G.CR2"));
+    EXPECT_EQ(readAll(fallbackFile() + ".damaged"), "garbage garbage garbage");
+
+    EXPECT_FALSE(m->ReadLastSaveParams());
+    EXPECT_EQ(host.savePastes, 0);
+    host.save = StandardAutoSaveState();
+    EXPECT_TRUE(m->WriteLastSaveParams());
+    EXPECT_TRUE(m->ReadLastSaveParams());
+}
+
+TEST_F(ParamsLastUsed, TwoObjectsOnOneFolderFile)
+{
+    auto editor = makeMemory();
+    ASSERT_TRUE(editByHand(*editor, photos + "H.CR2", 1));
+
+    // The batch worker's object holds the file through the retry: the editor falls back.
+    {
+        TProjectFile batch;
+        batch.SetFileName(dataFile());
+        ASSERT_TRUE(batch.OpenFile(false, false));
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(editByHand(*editor, "I.CR2", 2));
+        EXPECT_GE(t.elapsed(), 450);
+        batch.CloseFile();
+    }
+    inspect(fallbackFile(), [&](TProjectFile& f) {
+        EXPECT_NE(f.GetElementXML("I.CR2", f.GetElementXML(TParamsLastUsed::FolderKey(photos))), nullptr);
+    });
+
+    // Released within the retry: the write lands in the folder's own file.
+    std::atomic<bool> held {false};
+    std::thread batchThread([&] {
+        TProjectFile batch;
+        batch.SetFileName(dataFile());
+        batch.OpenFile(false, false);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        batch.CloseFile();
+    });
+    while (!held)
+        std::this_thread::yield();
+    const bool stored = editByHand(*editor, "J.CR2", 3);
+    batchThread.join();
+    ASSERT_TRUE(stored);
+    inspect(dataFile(), [](TProjectFile& f) {
+        TElementDocXML* dir = f.GetElementXML("CurrentDirectory");
+        EXPECT_NE(f.GetElementXML("H.CR2", dir), nullptr);
+        EXPECT_NE(f.GetElementXML("J.CR2", dir), nullptr);
+    });
+}
+
+TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)
+{
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 12));
+    ASSERT_TRUE(m->SetSavedFlagForFile("K.CR2"));
+    m.reset();
+    const QByteArray before = readAll(dataFile());
+    const TParamsLastUsed reader(appData);
+    const auto stored = reader.ReadStoredParams(photos + "K.CR2");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->PresetID, "__DKDefaultPreset_USER");
+    EXPECT_TRUE(stored->Edited);
+    EXPECT_TRUE(stored->Saved);
+    EXPECT_TRUE(stored->HasState);
+    EXPECT_FALSE(stored->InFallback);
+    EXPECT_TRUE(stored->State == handState(12));
+    EXPECT_FALSE(reader.ReadStoredParams(photos + "L.CR2").has_value());
+    EXPECT_EQ(readAll(dataFile()), before);
+
+    // A folder whose own file is in the way is read from the fallback.
+    const QString other = tmp.path() + "/Other/";
+    ASSERT_TRUE(QDir().mkpath(other + "ZelmarRAWParams.dat"));
+    auto w = makeMemory();
+    ASSERT_TRUE(editByHand(*w, other + "M.CR2", 13));
+    const auto fromFallback = reader.ReadStoredParams(other + "M.CR2");
+    ASSERT_TRUE(fromFallback.has_value());
+    EXPECT_TRUE(fromFallback->InFallback);
+    EXPECT_EQ(fromFallback->State.Brightness, 13);
+}
+
+TEST_F(ParamsLastUsed, LastSaveParameters)
+{
+    auto m = makeMemory();
+    EXPECT_FALSE(m->ReadLastSaveParams());
+    TSaveParamState s = StandardAutoSaveState();
+    s.ImgFormat = ifPNG;
+    s.SizeSetPixels = true;
+    s.SizePixels = {1920, 1080};
+    host.save = s;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m->WriteLastSaveParams());
+    inspect(appData + "SaveParams.dat", [](TProjectFile& f) {
+        TElementDocXML* root = f.GetRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->Name(), "LastSaveParameters");
+        EXPECT_EQ(root->Count(), 11);
+    });
+    host.save = TSaveParamState();
+    auto restarted = makeMemory();
+    ASSERT_TRUE(restarted->ReadLastSaveParams());
+    EXPECT_TRUE(host.save == s);
+    EXPECT_TRUE(restarted->SaveParams() == s);
+}
+
+TEST_F(ParamsLastUsed, FolderKeyAndFullPaths)
+{
+#ifndef Q_OS_WIN
+    struct Case {
+        const char* dir;
+        const char* key;
+    };
+    for (const Case c : {Case {"/photos/", "69916402596edbef3e433e98fee50966"},
+                         {"/photos", "69916402596edbef3e433e98fee50966"},
+                         {"/", "6666cd76f96956469e7be39d750cc7d9"},
+                         {"/фото/", "b5915bfc4bd7ad8e22609ae514e067b9"}, // "/????"
+                         {"/data/Photos 2024/", "5fab0d681c6d2a898b5a6fa8214457b8"}})
+        EXPECT_EQ(TParamsLastUsed::FolderKey(QString::fromUtf8(c.dir)), c.key) << c.dir;
+    EXPECT_TRUE(TParamsLastUsed::IsFullPath("/a/IMG_1.CR2"));
+    EXPECT_FALSE(TParamsLastUsed::IsFullPath("IMG_1.CR2"));
+    EXPECT_FALSE(TParamsLastUsed::IsFullPath("D:\\Photos\\IMG_1.CR2"));
+#else
+    EXPECT_TRUE(TParamsLastUsed::IsFullPath("D:\\Photos\\IMG_1.CR2"));
+    EXPECT_FALSE(TParamsLastUsed::IsFullPath("\\\\server\\share\\IMG_1.CR2"));
+#endif
+}
