@@ -103,10 +103,33 @@ Claim moveTo(const QString& from, const QString& to, bool replace, QString* reas
     return Claim::Failed;
 }
 
+// The temporary file is created private (0600); the finished file gets the permissions any
+// new file of this process would get (0666 less the umask).
+mode_t newFileMode()
+{
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint v = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        mask = mode_t(v);
+                }
+        }
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
 void syncFile(QFile& f)
 {
-    if (f.handle() >= 0)
+    if (f.handle() >= 0) {
+        ::fchmod(f.handle(), newFileMode());
         ::fsync(f.handle());
+    }
 }
 #endif
 
