@@ -148,8 +148,7 @@ bool renameByHandle(HANDLE h, const QString& target, bool extended)
 
 void deleteByHandle(HANDLE h)
 {
-    FILE_DISPOSITION_INFO d {};
-    d.DeleteFile = TRUE;
+    FILE_DISPOSITION_INFO d {TRUE}; // the one field is DeleteFile, which windows.h renames by macro
     SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d);
 }
 
