@@ -10,6 +10,7 @@ namespace dravik::cli {
 int cmdInfo(const QStringList& args);
 int cmdDevelop(const QStringList& args);
 int cmdThumb(const QStringList& args);
+int cmdParams(const QStringList& args);
 } // namespace dravik::cli
 
 namespace {
@@ -24,6 +25,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", dravik::cli::cmdInfo, "info FILE                       shooting data, sizes and parameters as JSON"},
     {"develop", dravik::cli::cmdDevelop, "develop [options] IN OUT        develop a RAW file into PNG or PPM"},
+    {"params", dravik::cli::cmdParams, "params FILE                     the photograph's remembered settings as JSON"},
     {"thumb", dravik::cli::cmdThumb, "thumb [--box WxH] IN OUT        the embedded thumbnail, upright"},
 };
 
