@@ -10,6 +10,7 @@ namespace dravik::cli {
 int cmdInfo(const QStringList& args);
 int cmdDevelop(const QStringList& args);
 int cmdThumb(const QStringList& args);
+int cmdConvert(const QStringList& args);
 int cmdParams(const QStringList& args);
 } // namespace dravik::cli
 
@@ -27,6 +28,7 @@ const Command kCommands[] = {
     {"develop", dravik::cli::cmdDevelop, "develop [options] IN OUT        develop a RAW file into PNG or PPM"},
     {"params", dravik::cli::cmdParams, "params FILE                     the photograph's remembered settings as JSON"},
     {"thumb", dravik::cli::cmdThumb, "thumb [--box WxH] IN OUT        the embedded thumbnail, upright"},
+    {"convert", dravik::cli::cmdConvert, "convert (--auto|--own|...) ...  batch conversion to JPEG/PNG/BMP/TIFF (convert --help)"},
 };
 
 int usage(FILE* out)

@@ -1,0 +1,490 @@
+// dravik-cli convert: batch conversion of RAW files with the batch worker, from the shell.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStandardPaths>
+#include <QStringList>
+
+#if defined(_WIN32)
+#include <io.h>
+#define DRAVIK_ISATTY _isatty
+#define DRAVIK_FILENO _fileno
+#else
+#include <unistd.h>
+#define DRAVIK_ISATTY isatty
+#define DRAVIK_FILENO fileno
+#endif
+
+#include "batch/TThreadBatch.h"
+#include "output/IOFileType.h"
+#include "output/TSaveImgManager.h"
+#include "state/TPresetEntry.h"
+#include "state/TPresets.h"
+#include "state/TProjectFile.h"
+#include "state/TSaveParamState.h"
+
+namespace dravik::cli {
+
+namespace {
+
+using batch::TFileOutcome;
+using batch::TThreadBatch;
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    gInterrupted = true;
+    std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends the program at once
+}
+
+const char* const kUsage =
+    "usage: dravik-cli convert (--auto | --own | --editor-preset FILE.dkpf)\n"
+    "         (--save-preset FILE.dkpf | --format jpg|png|bmp|tif [--quality N | --limit-kb N]\n"
+    "          [--smooth N] [--size WxH | --percent N] [--linear|--bicubic])\n"
+    "         --out DIR [--jobs N] [--no-exif] FILES...\n"
+    "  --auto            develop with the camera's settings (black level 0), no corrections\n"
+    "  --own             each photograph's remembered editor settings (as the editor saves it),\n"
+    "                    the camera's settings for a photograph never edited\n"
+    "  --editor-preset   an editor preset file: development, corrections and levels\n"
+    "  --save-preset     a save preset file; or give the save settings directly:\n"
+    "  --format          output format (default settings: JPEG quality 80, 100 %, bicubic)\n"
+    "  --quality N       JPEG quality 1..100\n"
+    "  --limit-kb N      the highest JPEG quality of 100, 90, ..., 10 that stays under N KB\n"
+    "  --smooth N        JPEG input smoothing 0..100\n"
+    "  --size WxH        pixel size for photographs of that orientation; turned for the other\n"
+    "  --percent N       size in per cent, 1..100\n"
+    "  --jobs N          files converted at once (default: number of cores)\n"
+    "  --no-exif         leave the shooting data out of JPEG and TIFF files\n"
+    "Existing files in DIR are never replaced: a taken name gets \"(1)\", \"(2)\", ...\n"
+    "Exit status: 0 all written, 1 some file not converted, 2 bad arguments, 130 interrupted.\n";
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "dravik-cli convert: %s\n%s", qPrintable(message), kUsage);
+    return 2;
+}
+
+bool parseInt(const QString& text, int lo, int hi, int* out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+struct Options {
+    enum class Source { None, Auto, Own, Preset } source = Source::None;
+    QString editorPreset;
+    QString savePreset;
+    QString format;
+    int quality = -1;
+    int limitKb = -1;
+    int smooth = -1;
+    int width = 0, height = 0;
+    int percent = -1;
+    int interp = -1; // TInterpAlg
+    QString outDir;
+    int jobs = 0;
+    bool exif = true;
+    QStringList files;
+};
+
+// Returns an empty string on success, else the problem.
+QString parseOptions(const QStringList& args, Options& o)
+{
+    int sources = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* out) -> bool {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--auto")) {
+            o.source = Options::Source::Auto;
+            ++sources;
+        } else if (a == QLatin1String("--own")) {
+            o.source = Options::Source::Own;
+            ++sources;
+        } else if (a == QLatin1String("--editor-preset")) {
+            if (!value(&o.editorPreset))
+                return QStringLiteral("--editor-preset needs a file");
+            o.source = Options::Source::Preset;
+            ++sources;
+        } else if (a == QLatin1String("--save-preset")) {
+            if (!value(&o.savePreset))
+                return QStringLiteral("--save-preset needs a file");
+        } else if (a == QLatin1String("--format")) {
+            if (!value(&o.format))
+                return QStringLiteral("--format needs jpg, png, bmp or tif");
+            o.format = o.format.toLower();
+            if (o.format == QLatin1String("jpeg"))
+                o.format = QStringLiteral("jpg");
+            if (o.format == QLatin1String("tiff"))
+                o.format = QStringLiteral("tif");
+            if (!QStringList{"jpg", "png", "bmp", "tif"}.contains(o.format))
+                return QStringLiteral("unknown format '%1'").arg(o.format);
+        } else if (a == QLatin1String("--quality")) {
+            if (!value(&v) || !parseInt(v, 1, 100, &o.quality))
+                return QStringLiteral("--quality needs a number from 1 to 100");
+        } else if (a == QLatin1String("--limit-kb")) {
+            if (!value(&v) || !parseInt(v, 1, 99999, &o.limitKb))
+                return QStringLiteral("--limit-kb needs a number from 1 to 99999");
+        } else if (a == QLatin1String("--smooth")) {
+            if (!value(&v) || !parseInt(v, 0, 100, &o.smooth))
+                return QStringLiteral("--smooth needs a number from 0 to 100");
+        } else if (a == QLatin1String("--size")) {
+            if (!value(&v))
+                return QStringLiteral("--size needs WxH");
+            const QStringList wh = v.toLower().split(QLatin1Char('x'));
+            if (wh.size() != 2 || !parseInt(wh[0], 1, 99999, &o.width) || !parseInt(wh[1], 1, 99999, &o.height))
+                return QStringLiteral("--size needs WxH with sides from 1 to 99999");
+        } else if (a == QLatin1String("--percent")) {
+            if (!value(&v) || !parseInt(v, 1, 100, &o.percent))
+                return QStringLiteral("--percent needs a number from 1 to 100");
+        } else if (a == QLatin1String("--linear")) {
+            o.interp = state::iaLinear;
+        } else if (a == QLatin1String("--bicubic")) {
+            o.interp = state::iaBicubic;
+        } else if (a == QLatin1String("--out")) {
+            if (!value(&o.outDir))
+                return QStringLiteral("--out needs a folder");
+        } else if (a == QLatin1String("--jobs")) {
+            if (!value(&v) || !parseInt(v, 1, 256, &o.jobs))
+                return QStringLiteral("--jobs needs a number from 1 to 256");
+        } else if (a == QLatin1String("--no-exif")) {
+            o.exif = false;
+        } else if (a == QLatin1String("--")) {
+            o.files += args.mid(i + 1);
+            break;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option '%1'").arg(a);
+        } else {
+            o.files << a;
+        }
+    }
+    if (sources != 1)
+        return QStringLiteral("give exactly one of --auto, --own, --editor-preset");
+    const bool direct = !o.format.isEmpty();
+    const bool directDetails = o.quality >= 0 || o.limitKb >= 0 || o.smooth >= 0 || o.width > 0 || o.percent >= 0 || o.interp >= 0;
+    if (o.savePreset.isEmpty() == !direct)
+        return QStringLiteral("give either --save-preset or --format");
+    if (!direct && directDetails)
+        return QStringLiteral("--quality, --limit-kb, --smooth, --size, --percent, --linear and --bicubic go with --format");
+    if (o.quality >= 0 && o.limitKb >= 0)
+        return QStringLiteral("give --quality or --limit-kb, not both");
+    if (o.width > 0 && o.percent >= 0)
+        return QStringLiteral("give --size or --percent, not both");
+    if (o.outDir.isEmpty())
+        return QStringLiteral("--out is required");
+    if (o.files.isEmpty())
+        return QStringLiteral("no files given");
+    return {};
+}
+
+state::TSaveParamState saveStateFromOptions(const Options& o)
+{
+    state::TSaveParamState s = state::StandardAutoSaveState();
+    s.ImgFormat = o.format == QLatin1String("png")   ? state::ifPNG
+                  : o.format == QLatin1String("bmp") ? state::ifBMP
+                  : o.format == QLatin1String("tif") ? state::ifTIFF
+                                                     : state::ifJPEG;
+    if (o.quality >= 0) {
+        s.JpegParamsManual = true;
+        s.JpegMnlQuality = o.quality;
+    }
+    if (o.limitKb >= 0) {
+        s.JpegParamsManual = false;
+        s.JpegLimitSize = o.limitKb;
+    }
+    if (o.smooth >= 0)
+        s.JpegSmooth = o.smooth;
+    if (o.width > 0) {
+        s.SizeSetPixels = true;
+        s.SizePixels = {o.width, o.height};
+        s.PortraitOrientation = o.width < o.height;
+    }
+    if (o.percent >= 0) {
+        s.SizeSetPixels = false;
+        s.SizePercent = o.percent;
+    }
+    if (o.interp >= 0)
+        s.InterpAlg = state::TInterpAlg(o.interp);
+    return s;
+}
+
+// One source folder's files split among the workers: files whose outputs would share a name
+// stay together, in the given order, so every output gets the name one worker would give it;
+// the groups are dealt out largest first to the least loaded worker.
+std::vector<QStringList> partition(const QStringList& names, const QString& dir, const QString& ext, int workers)
+{
+    std::map<QString, QStringList> groups;
+    QStringList order;
+    for (const QString& n : names) {
+        const QString key = output::TSaveImgManager::GetNewFileExtension(n, output::IOFileType::ioAny).toLower() + ext;
+        if (!groups.count(key))
+            order << key;
+        groups[key] << n;
+    }
+    struct Group {
+        QStringList files;
+        qint64 bytes = 0;
+    };
+    std::vector<Group> list;
+    for (const QString& key : order) {
+        Group g{groups[key], 0};
+        for (const QString& f : g.files)
+            g.bytes += std::max<qint64>(1, QFileInfo(QDir(dir), f).size());
+        list.push_back(std::move(g));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Group& a, const Group& b) { return a.bytes > b.bytes; });
+    std::vector<QStringList> out(size_t(std::max(1, workers)));
+    std::vector<qint64> load(out.size(), 0);
+    for (const Group& g : list) {
+        const size_t w = size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        out[w] += g.files;
+        load[w] += g.bytes;
+    }
+    // Inside a worker the files keep the order they were given in.
+    for (QStringList& l : out)
+        std::stable_sort(l.begin(), l.end(), [&](const QString& a, const QString& b) { return names.indexOf(a) < names.indexOf(b); });
+    out.erase(std::remove_if(out.begin(), out.end(), [](const QStringList& l) { return l.isEmpty(); }), out.end());
+    return out;
+}
+
+class Progress {
+public:
+    Progress(int total, bool tty) : FTotal(total), FTty(tty) {}
+
+    void fileDone(const TThreadBatch& w)
+    {
+        std::lock_guard lock(FMutex);
+        ++FDone;
+        const QString name = w.LastFileName;
+        switch (w.LastOutcome) {
+        case TFileOutcome::Written:
+            ++FWritten;
+            break;
+        case TFileOutcome::Skipped:
+            ++FSkipped;
+            break;
+        default:
+            ++FFailed;
+            break;
+        }
+        QString line;
+        if (w.LastOutcome == TFileOutcome::Written)
+            line = QStringLiteral("%1 -> %2").arg(name, QDir::toNativeSeparators(w.LastOutputFile));
+        else if (w.LastOutcome == TFileOutcome::Skipped)
+            line = QStringLiteral("%1: skipped, not a RAW file that can be opened (%2)").arg(name, w.LastFileMessage);
+        else
+            line = QStringLiteral("%1: FAILED: %2").arg(name, w.LastFileMessage);
+        if (FTty) {
+            // Problems stay on the screen; written files only move the bar.
+            if (w.LastOutcome != TFileOutcome::Written) {
+                std::fprintf(stderr, "\r\033[K%s\n", qPrintable(line));
+            }
+            drawBar(name);
+        } else {
+            std::fprintf(stderr, "[%d/%d] %s\n", FDone, FTotal, qPrintable(line));
+        }
+        std::fflush(stderr);
+    }
+
+    void runError(const batch::TBatchError& e)
+    {
+        std::lock_guard lock(FMutex);
+        ++FErrors;
+        std::fprintf(stderr, "%serror: %s: %s\n", FTty ? "\r\033[K" : "", qPrintable(e.Kind), qPrintable(e.Message));
+    }
+
+    void start()
+    {
+        if (FTty)
+            drawBar(QString());
+    }
+
+    void finish(double seconds, bool interrupted)
+    {
+        if (FTty)
+            std::fprintf(stderr, "\r\033[K");
+        const int notDone = FTotal - FDone;
+        std::fprintf(stderr, "%s %d of %d files: %d written, %d skipped, %d failed%s in %.1f s\n",
+                     interrupted ? "Interrupted after" : "Converted", FDone, FTotal, FWritten, FSkipped, FFailed,
+                     notDone > 0 ? qPrintable(QStringLiteral(", %1 not started").arg(notDone)) : "", seconds);
+    }
+
+    bool allWritten() const { return FWritten == FTotal && FErrors == 0; }
+
+private:
+    void drawBar(const QString& last)
+    {
+        constexpr int kWidth = 30;
+        const int filled = FTotal > 0 ? FDone * kWidth / FTotal : kWidth;
+        std::fprintf(stderr, "\r\033[K[%s%s] %d/%d %s", QByteArray(filled, '#').constData(),
+                     QByteArray(kWidth - filled, '.').constData(), FDone, FTotal, qPrintable(last));
+    }
+
+    std::mutex FMutex;
+    int FTotal;
+    bool FTty;
+    int FDone = 0, FWritten = 0, FSkipped = 0, FFailed = 0, FErrors = 0;
+};
+
+// Reads one preset file into entry; false with the reason when it cannot be read.
+bool loadPresetFile(const QString& path, state::TParamsType type, state::TPresetEntry& entry, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("no such file");
+        return false;
+    }
+    state::TPresets list;
+    list.Init(QString(), type);
+    try {
+        if (!list.ReadFromFile(path) || list.Count() == 0) {
+            *error = QStringLiteral("not a preset file");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        *error = QString::fromStdString(e.what());
+        return false;
+    }
+    entry = *list.Entry(list.Count() - 1);
+    return true;
+}
+
+// The per-user data folder of the program (the per-folder memory's fallback file lives there).
+QString appDataDirectory()
+{
+    if (QCoreApplication::organizationName().isEmpty())
+        QCoreApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
+    if (QCoreApplication::applicationName().isEmpty() || QCoreApplication::applicationName() == QLatin1String("dravik-cli"))
+        QCoreApplication::setApplicationName(QStringLiteral("Dravik"));
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
+
+int cmdConvert(const QStringList& args)
+{
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Options o;
+    const QString problem = parseOptions(args, o);
+    if (!problem.isEmpty())
+        return usageError(problem);
+
+    // Development source.
+    state::TPresetEntry processing;
+    const state::TPresetEntry* processingPtr = nullptr;
+    if (o.source == Options::Source::Auto) {
+        processing.DisplayedName = state::PresetNameAuto();
+        processingPtr = &processing;
+    } else if (o.source == Options::Source::Preset) {
+        QString error;
+        if (!loadPresetFile(o.editorPreset, state::ptEditor, processing, &error))
+            return usageError(QStringLiteral("cannot read the editor preset '%1': %2").arg(o.editorPreset, error));
+        processingPtr = &processing;
+    }
+    // Save settings.
+    state::TPresetEntry save;
+    save.ParamsType = state::ptSave;
+    if (!o.savePreset.isEmpty()) {
+        QString error;
+        if (!loadPresetFile(o.savePreset, state::ptSave, save, &error))
+            return usageError(QStringLiteral("cannot read the save preset '%1': %2").arg(o.savePreset, error));
+    } else {
+        save.ParamsSave = saveStateFromOptions(o);
+    }
+    const QString outDir = QFileInfo(o.outDir).absoluteFilePath();
+    if (!QDir().mkpath(outDir) || !QFileInfo(outDir).isDir())
+        return usageError(QStringLiteral("cannot create the output folder '%1'").arg(o.outDir));
+
+    // The files, by source folder, in the order given.
+    QStringList folders;
+    std::map<QString, QStringList> byFolder;
+    for (const QString& f : o.files) {
+        const QFileInfo fi(f);
+        const QString dir = fi.absolutePath();
+        if (!byFolder.count(dir))
+            folders << dir;
+        byFolder[dir] << fi.fileName();
+    }
+    const QString appData = appDataDirectory();
+    const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
+    const QString ext = output::extensionOf(
+        output::TSaveImgManager::ImgFormatToIOFileType(save.ParamsSave.ImgFormat));
+
+    const bool tty = DRAVIK_ISATTY(DRAVIK_FILENO(stderr));
+    Progress progress(int(o.files.size()), tty);
+    gInterrupted = false;
+    std::signal(SIGINT, onInterrupt);
+    const auto t0 = std::chrono::steady_clock::now();
+    progress.start();
+
+    for (const QString& dir : folders) {
+        if (gInterrupted)
+            break;
+        const std::vector<QStringList> parts = partition(byFolder[dir], dir, ext, jobs);
+        std::vector<std::unique_ptr<TThreadBatch>> workers;
+        for (const QStringList& part : parts) {
+            auto w = std::make_unique<TThreadBatch>();
+            TThreadBatch* wp = w.get();
+            w->FFilesList = part;
+            w->SourceDirectory = dir;
+            w->DestinationDirectory = outDir;
+            w->PresetProcessing = processingPtr;
+            w->PresetSave = &save;
+            w->WriteExif = o.exif;
+            w->AppDataDirectory = appData;
+            w->CallbackProcessing = [&progress, wp] { progress.fileDone(*wp); };
+            w->CallbackError = [&progress](const batch::TBatchError& e) { progress.runError(e); };
+            workers.push_back(std::move(w));
+        }
+        for (auto& w : workers)
+            w->StartProcessing();
+        bool stopping = false;
+        for (;;) {
+            if (gInterrupted && !stopping) {
+                stopping = true;
+                if (tty)
+                    std::fprintf(stderr, "\r\033[K");
+                std::fprintf(stderr, "Interrupted: stopping after the files in progress...\n");
+                for (auto& w : workers)
+                    w->StopProcessing();
+            }
+            if (std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w->IsEnded(); }))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (auto& w : workers)
+            w->WaitFor();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    progress.finish(seconds, gInterrupted.load());
+    if (gInterrupted)
+        return 130;
+    return progress.allWritten() ? 0 : 1;
+}
+
+} // namespace dravik::cli

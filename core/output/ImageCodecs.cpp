@@ -1,0 +1,462 @@
+#include "output/ImageCodecs.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <algorithm>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace dravik::output {
+
+namespace {
+
+// ---------------------------------------------------------------- JPEG
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to
+// the setjmp of the function that owns the codec. Those functions keep only trivially
+// destructible locals between setjmp and the end of the codec's use.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegSilentOutput(j_common_ptr) {}
+
+jpeg_error_mgr* installErrorManager(JpegErrorManager& err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegSilentOutput;
+    err.message[0] = 0;
+    return &err.pub;
+}
+
+// A growable memory destination whose buffer always belongs to the caller (libjpeg's own
+// memory destination loses track of its buffer when the encoding is abandoned).
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    unsigned char* buffer;
+    size_t capacity;
+    size_t size;
+};
+
+void failOutOfMemory(j_compress_ptr cinfo)
+{
+    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+void memInit(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    d->capacity = 1 << 16;
+    d->buffer = static_cast<unsigned char*>(std::malloc(d->capacity));
+    if (!d->buffer)
+        failOutOfMemory(cinfo);
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = d->capacity;
+}
+
+boolean memEmpty(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const size_t old = d->capacity;
+    auto* grown = static_cast<unsigned char*>(std::realloc(d->buffer, old * 2));
+    if (!grown)
+        failOutOfMemory(cinfo);
+    d->buffer = grown;
+    d->capacity = old * 2;
+    d->pub.next_output_byte = d->buffer + old;
+    d->pub.free_in_buffer = d->capacity - old;
+    return TRUE;
+}
+
+void memTerm(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    d->size = d->capacity - d->pub.free_in_buffer;
+}
+
+// Returns false (and fills message) on a libjpeg error. dest->buffer is the caller's to free
+// on every path. *cancelled is set when the caller's cancel flag stopped the encoding.
+bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                   const std::atomic<bool>* cancel, MemoryDestination* dest, bool* cancelled, char* message)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = installErrorManager(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    dest->pub.init_destination = memInit;
+    dest->pub.empty_output_buffer = memEmpty;
+    dest->pub.term_destination = memTerm;
+    cinfo.dest = &dest->pub;
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.smoothing_factor = smoothing;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!exifApp1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exifApp1.data(), unsigned(exifApp1.size()));
+    constexpr int kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            *cancelled = true;
+            jpeg_destroy_compress(&cinfo);
+            return true;
+        }
+        int n = 0;
+        for (; n < kRowsPerCall && cinfo.next_scanline + JDIMENSION(n) < cinfo.image_height; ++n)
+            rows[n] = const_cast<JSAMPROW>(image.row(int(cinfo.next_scanline) + n));
+        jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* message)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = installErrorManager(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    // The image was sized before setjmp could fire again from here on; resizing a vector
+    // that already exists does not add a destructor to this frame.
+    image->resize(int(cinfo.output_width), int(cinfo.output_height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image->row(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// ---------------------------------------------------------------- PNG
+struct PngWriteState {
+    Bytes* out;
+    char message[256];
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* st = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    try {
+        st->out->insert(st->out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void pngFlush(png_structp) {}
+
+void pngError(png_structp png, png_const_charp msg)
+{
+    auto* st = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::snprintf(st->message, sizeof st->message, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool encodePngRaw(const Image24& image, PngWriteState* st)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, st, pngError, pngWarning);
+    if (!png) {
+        std::snprintf(st->message, sizeof st->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, st, pngWrite, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Level 6 with adaptive filtering: a fair balance of size and speed for photographs.
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(image.row(y)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// ---------------------------------------------------------------- TIFF
+struct MemoryTiff {
+    Bytes data;
+    uint64_t pos = 0;
+    std::string error;
+};
+
+tmsize_t tiffRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemoryTiff*>(h);
+    if (m->pos >= m->data.size())
+        return 0;
+    const tmsize_t n = std::min<tmsize_t>(size, tmsize_t(m->data.size() - m->pos));
+    std::memcpy(buf, m->data.data() + m->pos, size_t(n));
+    m->pos += uint64_t(n);
+    return n;
+}
+
+tmsize_t tiffWrite(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemoryTiff*>(h);
+    const uint64_t end = m->pos + uint64_t(size);
+    try {
+        if (end > m->data.size())
+            m->data.resize(size_t(end));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    std::memcpy(m->data.data() + m->pos, buf, size_t(size));
+    m->pos = end;
+    return size;
+}
+
+toff_t tiffSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<MemoryTiff*>(h);
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = int64_t(m->pos);
+    else if (whence == SEEK_END)
+        base = int64_t(m->data.size());
+    const int64_t target = base + int64_t(off);
+    if (target < 0)
+        return toff_t(-1);
+    m->pos = uint64_t(target);
+    return m->pos;
+}
+
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->data.size(); }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+int tiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+{
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    auto* m = static_cast<MemoryTiff*>(user);
+    if (m->error.empty())
+        m->error = std::string(module ? module : "libtiff") + ": " + buf;
+    return 1;
+}
+
+int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct TiffOptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+void setText(TIFF* tif, uint32_t tag, const std::string& value)
+{
+    if (!value.empty())
+        TIFFSetField(tif, tag, value.c_str());
+}
+
+} // namespace
+
+Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                 const std::atomic<bool>* cancel)
+{
+    if (image.isEmpty())
+        throw CodecError("JPEG encoder: the image is empty");
+    MemoryDestination dest{};
+    bool cancelled = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = encodeJpegRaw(image, quality, smoothing, exifApp1, cancel, &dest, &cancelled, message);
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
+    if (!ok)
+        throw CodecError(std::string("JPEG encoder: ") + message);
+    if (cancelled)
+        return {};
+    return Bytes(dest.buffer, dest.buffer + dest.size);
+}
+
+Image24 decodeJpeg(const uint8_t* data, size_t size)
+{
+    Image24 image;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!data || size == 0)
+        throw CodecError("JPEG decoder: no data");
+    if (!decodeJpegRaw(data, size, &image, message))
+        throw CodecError(std::string("JPEG decoder: ") + message);
+    return image;
+}
+
+Bytes encodePng(const Image24& image)
+{
+    if (image.isEmpty())
+        throw CodecError("PNG encoder: the image is empty");
+    Bytes out;
+    out.reserve(image.rgb.size() / 2);
+    PngWriteState st{&out, {}};
+    if (!encodePngRaw(image, &st))
+        throw CodecError(std::string("PNG encoder: ") + st.message);
+    return out;
+}
+
+Bytes encodeBmp(const Image24& image)
+{
+    if (image.isEmpty())
+        throw CodecError("BMP encoder: the image is empty");
+    const uint64_t rowBytes = (uint64_t(image.width) * 3 + 3) & ~uint64_t(3);
+    const uint64_t pixelBytes = rowBytes * uint64_t(image.height);
+    const uint64_t fileSize = 14 + 40 + pixelBytes;
+    if (fileSize > 0xFFFFFFFFull)
+        throw CodecError("BMP encoder: the image is too large for a BMP file");
+    Bytes out(size_t(fileSize), 0);
+    auto put16 = [&](size_t at, uint16_t v) {
+        out[at] = uint8_t(v);
+        out[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    // BITMAPFILEHEADER
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(fileSize));
+    put32(10, 14 + 40);
+    // BITMAPINFOHEADER
+    put32(14, 40);
+    put32(18, uint32_t(image.width));
+    put32(22, uint32_t(image.height)); // positive: rows stored bottom-up
+    put16(26, 1);                      // planes
+    put16(28, 24);                     // bits per pixel
+    put32(30, 0);                      // BI_RGB
+    put32(34, uint32_t(pixelBytes));
+    put32(38, 2835); // 72 dpi in pixels per metre
+    put32(42, 2835);
+    uint8_t* dst = out.data() + 54;
+    for (int y = image.height - 1; y >= 0; --y, dst += rowBytes) {
+        const uint8_t* src = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    return out;
+}
+
+Bytes encodeTiff(const Image24& image, const ExifFields* exif)
+{
+    if (image.isEmpty())
+        throw CodecError("TIFF encoder: the image is empty");
+    MemoryTiff mem;
+    mem.data.reserve(image.rgb.size() / 2);
+    std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> opts(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiffErrorHandler, &mem);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), tiffWarningHandler, &mem);
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "w", &mem, tiffRead, tiffWrite, tiffSeek,
+                                                            tiffClose, tiffSize, tiffMap, tiffUnmap, opts.get()));
+    auto fail = [&](const char* what) {
+        throw CodecError(std::string("TIFF encoder: ") + (mem.error.empty() ? what : mem.error));
+    };
+    if (!tif)
+        fail("cannot start the file");
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const bool withExifDir = exif && (exif->apertureValue || exif->shutterSpeedValue || exif->iso || exif->focalLength);
+    if (exif) {
+        setText(t, TIFFTAG_MAKE, exif->make);
+        setText(t, TIFFTAG_MODEL, exif->model);
+        setText(t, TIFFTAG_DATETIME, exif->dateTime);
+        setText(t, TIFFTAG_ARTIST, exif->artist);
+        setText(t, TIFFTAG_IMAGEDESCRIPTION, exif->description);
+    }
+    if (withExifDir)
+        TIFFSetField(t, TIFFTAG_EXIFIFD, uint64_t(0)); // placeholder, set once the directory is written
+    // The predictor works in place on the row it is given, so each row goes through a copy.
+    std::vector<uint8_t> row(image.stride());
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(row.data(), image.row(y), row.size());
+        if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0)
+            fail("cannot write the pixels");
+    }
+    if (!TIFFWriteDirectory(t))
+        fail("cannot write the image directory");
+    if (withExifDir) {
+        if (TIFFCreateEXIFDirectory(t) != 0)
+            fail("cannot create the EXIF directory");
+        if (exif->apertureValue)
+            TIFFSetField(t, EXIFTAG_APERTUREVALUE, *exif->apertureValue);
+        if (exif->shutterSpeedValue)
+            TIFFSetField(t, EXIFTAG_SHUTTERSPEEDVALUE, *exif->shutterSpeedValue);
+        if (exif->iso) {
+            const uint16_t iso = uint16_t(std::min(*exif->iso, 65535));
+            TIFFSetField(t, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
+        }
+        if (exif->focalLength)
+            TIFFSetField(t, EXIFTAG_FOCALLENGTH, *exif->focalLength);
+        uint64_t exifOffset = 0;
+        if (!TIFFWriteCustomDirectory(t, &exifOffset))
+            fail("cannot write the EXIF directory");
+        // Back to the image directory to point it at the EXIF directory.
+        if (!TIFFSetDirectory(t, 0))
+            fail("cannot reopen the image directory");
+        TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
+        if (!TIFFRewriteDirectory(t))
+            fail("cannot update the image directory");
+    }
+    tif.reset(); // TIFFClose flushes everything into mem
+    if (!mem.error.empty())
+        fail("");
+    return std::move(mem.data);
+}
+
+} // namespace dravik::output

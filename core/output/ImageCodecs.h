@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "output/ExifFields.h"
+#include "output/Image24.h"
+
+namespace dravik::output {
+
+using Bytes = std::vector<uint8_t>;
+
+// Raised by the encoders and the decoder with the library's own message.
+class CodecError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// JPEG (baseline, 4:2:0, standard Huffman tables). quality 1..100, smoothing 0..100 is the
+// encoder's input smoothing factor. exifApp1, when not empty, is written as the APP1 marker
+// (see buildExifApp1). When cancel is given and becomes true the encoding stops early and
+// an empty result is returned.
+Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1 = {},
+                 const std::atomic<bool>* cancel = nullptr);
+// Decodes a JPEG held in memory into RGB. Throws CodecError on a damaged stream.
+Image24 decodeJpeg(const uint8_t* data, size_t size);
+inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), data.size()); }
+
+// PNG, 8 bits per channel RGB, no metadata.
+Bytes encodePng(const Image24& image);
+// Windows BMP, 24 bits per pixel, uncompressed, bottom-up rows padded to four bytes.
+Bytes encodeBmp(const Image24& image);
+// TIFF, RGB 8 bits per channel, LZW with horizontal prediction; with exif the text tags go
+// into IFD0 and the exposure tags into an EXIF directory.
+Bytes encodeTiff(const Image24& image, const ExifFields* exif);
+
+// The JPEG APP1 payload ("Exif\0\0" + TIFF structure) for the fields; empty for no fields.
+Bytes buildExifApp1(const ExifFields& exif);
+
+} // namespace dravik::output

@@ -1,0 +1,291 @@
+#include "output/TSaveImgManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <QFileInfo>
+
+#include "output/JpegQualitySearch.h"
+#include "output/SafeFileWriter.h"
+#include "state/TSaveParamState.h"
+
+namespace dravik::output {
+
+namespace {
+
+// Days since 30 December 1899 -> "YYYY:MM:DD HH:MM:SS", no time-zone conversion.
+std::string formatExifDateTime(double days)
+{
+    using namespace std::chrono;
+    const long long ms = std::llround((days - 25569.0) * 86400000.0);
+    const long long secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const sys_seconds t{seconds{secs}};
+    const auto day = floor<std::chrono::days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> hms{t - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d:%02u:%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
+                  int(hms.seconds().count()));
+    return buf;
+}
+
+QString dialogFilter(IOFileType type)
+{
+    switch (type) {
+    case IOFileType::ioAny:
+        return QStringLiteral("JPEG Bitmap (JPG)|*.jpg|Portable Network Graphics (PNG)|*.png|"
+                              "Windows Bitmap (BMP)|*.bmp|TIFF Bitmap (TIF)|*.tif");
+    case IOFileType::ioJPEG:
+        return QStringLiteral("JPEG Bitmap (JPG)|*.jpg");
+    case IOFileType::ioPNG:
+        return QStringLiteral("Portable Network Graphics (PNG)|*.png");
+    case IOFileType::ioBMP:
+        return QStringLiteral("Windows Bitmap (BMP)|*.bmp");
+    case IOFileType::ioTIFF:
+        return QStringLiteral("TIFF Bitmap (TIF)|*.tif");
+    }
+    return {};
+}
+
+} // namespace
+
+ResampleFilter FilterOf(state::TInterpAlg alg)
+{
+    return alg == state::iaLinear ? ResampleFilter::Linear : ResampleFilter::Bicubic;
+}
+
+ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
+{
+    ExifFields f;
+    f.make = exif.Make.toStdString();
+    f.model = exif.Model.toStdString();
+    f.artist = exif.Artist.toStdString();
+    f.description = exif.Description.toStdString();
+    // The APEX values need a logarithm: an aperture or exposure time of 0 means "not recorded",
+    // and an f-number below 1 has no unsigned APEX value; those tags are left out.
+    if (exif.Aperture >= 1.0f)
+        f.apertureValue = 2.0 * std::log2(double(exif.Aperture));
+    if (exif.ShutterSpeed > 0.0f)
+        f.shutterSpeedValue = -std::log2(double(exif.ShutterSpeed));
+    if (exif.ISO > 0)
+        f.iso = exif.ISO;
+    if (exif.FocalLength > 0)
+        f.focalLength = double(exif.FocalLength);
+    // A time stamp of 0 (1 January 1970) is what LibRaw reports when the camera recorded none.
+    if (exif.DateAndTime > 25569.0)
+        f.dateTime = formatExifDateTime(exif.DateAndTime);
+    return f;
+}
+
+void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF)
+{
+    FChosenJpeg.clear();
+    Image24 img;
+    img.resize(Source.width(), Source.height());
+    for (int y = 0; y < img.height; ++y) {
+        const uint32_t* src = Source.scanLine(y);
+        uint8_t* dst = img.row(y);
+        for (int x = 0; x < img.width; ++x) {
+            dst[3 * x + 0] = imaging::redOf(src[x]);
+            dst[3 * x + 1] = imaging::greenOf(src[x]);
+            dst[3 * x + 2] = imaging::blueOf(src[x]);
+        }
+    }
+    FImgEnView = std::move(img);
+    if (EXIF) {
+        FExif = ExifFieldsFromShootingData(*EXIF);
+        FHasExif = true;
+    }
+}
+
+void TSaveImgManager::Resample(int NewWidth, int NewHeight, ResampleFilter Filter)
+{
+    if (FImgEnView.isEmpty() || NewWidth <= 0 || NewHeight <= 0)
+        return;
+    if (NewWidth == FImgEnView.width && NewHeight == FImgEnView.height)
+        return;
+    FChosenJpeg.clear();
+    resample(FImgEnView, NewWidth, NewHeight, Filter);
+}
+
+void TSaveImgManager::Resample(float Percent, ResampleFilter Filter)
+{
+    if (FImgEnView.isEmpty())
+        return;
+    const float f = Percent / 100.0f;
+    Resample(scaledSide(FImgEnView.width, f), scaledSide(FImgEnView.height, f), Filter);
+}
+
+Bytes TSaveImgManager::ExifApp1() const { return FHasExif ? buildExifApp1(FExif) : Bytes{}; }
+
+int TSaveImgManager::CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes)
+{
+    Stream.clear();
+    if (FImgEnView.isEmpty())
+        return -1;
+    const int threads = FSearchThreads > 0 ? FSearchThreads : defaultSearchThreads();
+    JpegSearchResult r = searchJpegQuality(FImgEnView, FJpegSmoothing, ExifApp1(), SizeLimitBytes, threads);
+    FLastOptSize = r.lastSize;
+    if (r.quality < 0) {
+        FJpegQuality = 0; // the loop went below 10
+        return -1;
+    }
+    FJpegQuality = r.quality;
+    Stream = std::move(r.jpeg);
+    return r.quality;
+}
+
+int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth)
+{
+    if (FImgEnView.isEmpty())
+        return -1;
+    if ((Quality < 1 && SizeLimitBytes < 1) || Smooth < 0)
+        return -2;
+    FJpegSmoothing = std::min(Smooth, 100);
+    Bytes stream;
+    if (SizeLimitBytes < 1) {
+        FQuality = FJpegQuality = std::min(Quality, 100);
+        stream = encodeJpeg(FImgEnView, FJpegQuality, FJpegSmoothing, ExifApp1());
+    } else {
+        FQuality = CalcJPEGQuality(stream, SizeLimitBytes);
+        if (FQuality == -1)
+            return -3;
+    }
+    // The working image now shows the losses of that JPEG, and the JPEG itself is what a
+    // later WriteFile stores.
+    FImgEnView = decodeJpeg(stream);
+    ToBitmap32(Bitmap32);
+    const int64_t size = int64_t(stream.size());
+    FChosenJpeg = std::move(stream);
+    return size;
+}
+
+Bytes TSaveImgManager::Encode(IOFileType FileType) const
+{
+    switch (FileType) {
+    case IOFileType::ioPNG:
+        return encodePng(FImgEnView);
+    case IOFileType::ioBMP:
+        return encodeBmp(FImgEnView);
+    case IOFileType::ioTIFF:
+        return encodeTiff(FImgEnView, FHasExif ? &FExif : nullptr);
+    case IOFileType::ioJPEG:
+    case IOFileType::ioAny:
+        break;
+    }
+    if (!FChosenJpeg.empty())
+        return FChosenJpeg;
+    return encodeJpeg(FImgEnView, std::max(FJpegQuality, 1), FJpegSmoothing, ExifApp1());
+}
+
+int64_t TSaveImgManager::GetQptimzedSize(IOFileType FileType)
+{
+    if (FImgEnView.isEmpty())
+        return -1;
+    if ((FileType == IOFileType::ioJPEG || FileType == IOFileType::ioAny) && !FChosenJpeg.empty())
+        return int64_t(FChosenJpeg.size());
+    return int64_t(Encode(FileType).size());
+}
+
+void TSaveImgManager::Clear()
+{
+    FImgEnView.clear();
+    FChosenJpeg.clear();
+    FChosenJpeg.shrink_to_fit();
+}
+
+IOFileType TSaveImgManager::ImgFormatToIOFileType(state::TImgFormat ImgFormat)
+{
+    switch (ImgFormat) {
+    case state::ifJPEG:
+        return IOFileType::ioJPEG;
+    case state::ifPNG:
+        return IOFileType::ioPNG;
+    case state::ifBMP:
+        return IOFileType::ioBMP;
+    case state::ifTIFF:
+        return IOFileType::ioTIFF;
+    }
+    return IOFileType::ioAny;
+}
+
+QString TSaveImgManager::GetNewFileExtension(const QString& FileName, IOFileType FileType)
+{
+    const qsizetype slash = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? FileName.left(dot) : FileName;
+    return stem + extensionOf(FileType);
+}
+
+void TSaveImgManager::ToBitmap32(imaging::Bitmap32* OutputBmp32) const
+{
+    if (!OutputBmp32)
+        return;
+    OutputBmp32->setSize(FImgEnView.width, FImgEnView.height);
+    for (int y = 0; y < FImgEnView.height; ++y) {
+        const uint8_t* src = FImgEnView.row(y);
+        uint32_t* dst = OutputBmp32->scanLine(y);
+        for (int x = 0; x < FImgEnView.width; ++x)
+            dst[x] = imaging::makeColor(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+    }
+}
+
+bool TSaveImgManager::WriteFile(const QString& FileName, bool ForceRewrite)
+{
+    if (FImgEnView.isEmpty() || FileName.isEmpty())
+        return false;
+    const Bytes data = Encode(fileTypeFromName(FileName));
+    FLastWrittenFile = writeFileSafely(FileName, data, ForceRewrite);
+    return true;
+}
+
+bool TSaveImgManager::SaveDialog(IOFileType FileType, const QString& FName)
+{
+    if (FImgEnView.isEmpty() || !FDialog)
+        return false;
+    const QString filter = dialogFilter(FileType);
+    const QString defaultSuffix = filter.right(3);
+    QString chosen = FDialog->GetSaveFileName(QStringLiteral("Сохранение изображения"), filter, defaultSuffix, FName);
+    if (chosen.isEmpty())
+        return false;
+    // A typed extension that names none of the four formats gets the dialog's default one, so
+    // the file's contents always match its name.
+    if (fileTypeFromName(chosen) == IOFileType::ioAny)
+        chosen += QLatin1Char('.') + defaultSuffix;
+    return WriteFile(chosen, true);
+}
+
+int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
+                                    const QString& BaseFileName, bool DlgAllFormats)
+{
+    if (FImgEnView.isEmpty())
+        return kResultNothingWritten;
+    const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
+    if (SaveParams.SizeSetPixels) {
+        const bool portrait = FImgEnView.width < FImgEnView.height;
+        const int x = SaveParams.SizePixels.X;
+        const int y = SaveParams.SizePixels.Y;
+        if (portrait == SaveParams.PortraitOrientation)
+            Resample(x, y, filter);
+        else
+            Resample(y, x, filter);
+    } else {
+        Resample(float(SaveParams.SizePercent), filter);
+    }
+    if (SaveParams.ImgFormat == state::ifJPEG) {
+        if (SaveParams.JpegParamsManual) {
+            OptimizeJPEG(nullptr, SaveParams.JpegMnlQuality, 0, SaveParams.JpegSmooth);
+        } else if (OptimizeJPEG(nullptr, 0, int64_t(SaveParams.JpegLimitSize) * 1024, SaveParams.JpegSmooth) == -3) {
+            OptimizeJPEG(nullptr, kLadderBottom, 0, SaveParams.JpegSmooth);
+            return kResultSizeLimitMissed;
+        }
+    }
+    const IOFileType fileType = DlgAllFormats ? IOFileType::ioAny : ImgFormatToIOFileType(SaveParams.ImgFormat);
+    const bool written = !FileName.isEmpty() ? WriteFile(FileName, false) : SaveDialog(fileType, BaseFileName);
+    return written ? kResultWritten : kResultNothingWritten;
+}
+
+} // namespace dravik::output

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "imaging/Bitmap32.h"
+#include "output/ExifFields.h"
+#include "output/IOFileType.h"
+#include "output/ISaveFileDialog.h"
+#include "output/Image24.h"
+#include "output/ImageCodecs.h"
+#include "output/Resample.h"
+#include "raw/TEXIFData.h"
+#include "state/ParamStateTypes.h"
+
+namespace dravik::state {
+struct TSaveParamState;
+}
+
+namespace dravik::output {
+
+// Resampling filter of a TInterpAlg value: iaLinear linear, anything else bicubic.
+ResampleFilter FilterOf(state::TInterpAlg alg);
+// The writer's EXIF fields for the shooting data; values the camera did not record
+// (0 or empty) are left out.
+ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif);
+
+// The image writer: turns a finished photograph into a JPEG, PNG, BMP or TIFF file.
+// One instance per thread; instances share nothing. File-system failures are raised as
+// WriteError (output/SafeFileWriter.h), encoder failures as CodecError.
+class TSaveImgManager {
+public:
+    // Result codes of SaveWithParams.
+    static constexpr int kResultWritten = 0;
+    static constexpr int kResultSizeLimitMissed = -3;
+    static constexpr int kResultNothingWritten = -254;
+    // Quality of the working image before any OptimizeJPEG.
+    static constexpr int kDefaultJpegQuality = 80;
+
+    TSaveImgManager() = default;
+
+    // Replaces the working image by Source's colours (alpha dropped). With EXIF the shooting
+    // data becomes the image's EXIF fields; without, the fields stay as they were.
+    void AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF);
+    // Resizes to exactly NewWidth x NewHeight; nothing when empty.
+    void Resample(int NewWidth, int NewHeight, ResampleFilter Filter);
+    // Resizes each side to Percent per cent, rounded half to even.
+    void Resample(float Percent, ResampleFilter Filter);
+    // The ladder search; Stream receives the chosen JPEG. Quality found or -1.
+    int CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes);
+    // Settles the JPEG quality (given, or searched under SizeLimitBytes when that is 1 or more),
+    // replaces the working image by the decoded JPEG and copies it to Bitmap32 (may be null).
+    // JPEG size in bytes, or -1 (empty), -2 (bad arguments), -3 (even quality 10 is too big).
+    int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth);
+    // Size of the file WriteFile would write in that format now; -1 when empty.
+    int64_t GetQptimzedSize(IOFileType FileType);
+    void Clear();
+    static IOFileType ImgFormatToIOFileType(state::TImgFormat ImgFormat);
+    static QString GetNewFileExtension(const QString& FileName, IOFileType FileType);
+    void ToBitmap32(imaging::Bitmap32* OutputBmp32) const;
+    // Writes the working image in the format of FileName's extension (JPEG when it names none).
+    // Without ForceRewrite an existing file is kept and a free numbered name is used.
+    bool WriteFile(const QString& FileName, bool ForceRewrite);
+    // Asks for a name through the dialog set with SetSaveFileDialog and writes the file there.
+    bool SaveDialog(IOFileType FileType, const QString& FName);
+    // One whole save: size, JPEG settings, then the file. 0, -3 or -254.
+    int SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
+                       const QString& BaseFileName, bool DlgAllFormats);
+
+    int Quality() const { return FQuality; }
+    int64_t LastOptimizedSize() const { return FLastOptSize; }
+
+    void SetSaveFileDialog(ISaveFileDialog* Dialog) { FDialog = Dialog; }
+    // Threads the size-limit search may use (default: the number of cores).
+    void SetSearchThreads(int Threads) { FSearchThreads = Threads; }
+    // The name WriteFile last wrote (the numbered one when the name was taken).
+    const QString& LastWrittenFile() const { return FLastWrittenFile; }
+
+    bool IsEmpty() const { return FImgEnView.isEmpty(); }
+    int Width() const { return FImgEnView.width; }
+    int Height() const { return FImgEnView.height; }
+    int JpegQuality() const { return FJpegQuality; }
+    int JpegSmoothing() const { return FJpegSmoothing; }
+    bool HasExif() const { return FHasExif; }
+    const ExifFields& Exif() const { return FExif; }
+
+private:
+    Bytes ExifApp1() const;
+    // The bytes of the file in that format (ioAny: JPEG).
+    Bytes Encode(IOFileType FileType) const;
+
+    Image24 FImgEnView;
+    int FJpegQuality = kDefaultJpegQuality;
+    int FJpegSmoothing = 0;
+    ExifFields FExif;
+    bool FHasExif = false;
+    int FQuality = 0;
+    int64_t FLastOptSize = 0;
+    // The JPEG file chosen by the last OptimizeJPEG, valid while the working image is its
+    // decoding: writing a JPEG then writes these very bytes instead of compressing again.
+    Bytes FChosenJpeg;
+    ISaveFileDialog* FDialog = nullptr;
+    int FSearchThreads = 0;
+    QString FLastWrittenFile;
+};
+
+} // namespace dravik::output

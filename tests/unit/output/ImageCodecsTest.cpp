@@ -1,0 +1,204 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "OutputTestImages.h"
+#include "output/ImageCodecs.h"
+
+using namespace dravik::output;
+using dravik::output::testing::exiftoolPath;
+using dravik::output::testing::exiftoolTags;
+using dravik::output::testing::makeTestImage;
+
+namespace {
+
+int maxDifference(const Image24& a, const Image24& b)
+{
+    int m = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        m = std::max(m, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return m;
+}
+
+QString writeTemp(const QTemporaryDir& dir, const QString& name, const Bytes& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()));
+    return path;
+}
+
+ExifFields fullExif()
+{
+    ExifFields e;
+    e.make = "Canon";
+    e.model = "Canon EOS 30D";
+    e.dateTime = "2009:07:21 13:03:20";
+    e.artist = "Test Artist";
+    e.description = "A test picture";
+    e.apertureValue = 2.0 * std::log2(22.0);
+    e.shutterSpeedValue = -std::log2(1.0 / 400.0);
+    e.iso = 640;
+    e.focalLength = 22.0;
+    return e;
+}
+
+} // namespace
+
+TEST(ImageCodecs, JpegRoundTripKeepsSizeAndColoursCloseAndHonoursSmoothing)
+{
+    const Image24 img = makeTestImage(123, 77); // odd sizes exercise partial MCUs
+    const Bytes jpeg = encodeJpeg(img, 95, 0);
+    ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    const Image24 back = decodeJpeg(jpeg);
+    ASSERT_EQ(back.width, 123);
+    ASSERT_EQ(back.height, 77);
+    EXPECT_LT(maxDifference(img, back), 80);
+    // The same input gives the same bytes; smoothing gives other bytes.
+    EXPECT_EQ(encodeJpeg(img, 95, 0), jpeg);
+    EXPECT_NE(encodeJpeg(img, 95, 60), jpeg);
+    EXPECT_THROW(decodeJpeg(Bytes(jpeg.begin(), jpeg.begin() + 50)), CodecError);
+    const Bytes garbage(300, 0x42);
+    EXPECT_THROW(decodeJpeg(garbage), CodecError);
+}
+
+TEST(ImageCodecs, JpegCancelStopsEarly)
+{
+    const Image24 img = makeTestImage(64, 64);
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(encodeJpeg(img, 90, 0, {}, &cancel).empty());
+}
+
+TEST(ImageCodecs, PngIsLossless)
+{
+    const Image24 img = makeTestImage(61, 33);
+    const Bytes data = encodePng(img);
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&pi, data.data(), data.size()));
+    EXPECT_EQ(pi.width, 61u);
+    EXPECT_EQ(pi.height, 33u);
+    EXPECT_EQ(pi.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+    pi.format = PNG_FORMAT_RGB;
+    Image24 back;
+    back.resize(61, 33);
+    ASSERT_TRUE(png_image_finish_read(&pi, nullptr, back.rgb.data(), 0, nullptr));
+    EXPECT_EQ(back, img);
+}
+
+TEST(ImageCodecs, BmpIsBottomUpBgrWithPaddedRows)
+{
+    Image24 img;
+    img.resize(3, 2); // 9 bytes of pixels per row, padded to 12
+    for (size_t i = 0; i < img.rgb.size(); ++i)
+        img.rgb[i] = uint8_t(i + 1);
+    const Bytes bmp = encodeBmp(img);
+    ASSERT_EQ(bmp.size(), 14u + 40u + 2u * 12u);
+    auto u32 = [&](size_t at) { return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24; };
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(u32(2), bmp.size());
+    EXPECT_EQ(u32(10), 54u);
+    EXPECT_EQ(u32(18), 3u);
+    EXPECT_EQ(u32(22), 2u);
+    EXPECT_EQ(bmp[28], 24);
+    // First stored row is the bottom row (y = 1): its first pixel is R=10, G=11, B=12.
+    EXPECT_EQ(bmp[54], 12);
+    EXPECT_EQ(bmp[55], 11);
+    EXPECT_EQ(bmp[56], 10);
+    EXPECT_EQ(bmp[54 + 9], 0); // padding
+    EXPECT_EQ(bmp[54 + 12], 3); // top row, first pixel: B=3
+}
+
+TEST(ImageCodecs, TiffIsLosslessLzw)
+{
+    QTemporaryDir dir;
+    const Image24 img = makeTestImage(70, 45);
+    const Image24 original = img;
+    const QString path = writeTemp(dir, QStringLiteral("t.tif"), encodeTiff(img, nullptr));
+    EXPECT_EQ(img, original); // the encoder leaves its input alone
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t w = 0, h = 0;
+    uint16_t compression = 0, spp = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    EXPECT_EQ(w, 70u);
+    EXPECT_EQ(h, 45u);
+    EXPECT_EQ(compression, COMPRESSION_LZW);
+    EXPECT_EQ(spp, 3);
+    Image24 back;
+    back.resize(70, 45);
+    for (uint32_t y = 0; y < h; ++y)
+        ASSERT_EQ(TIFFReadScanline(tif, back.row(int(y)), y, 0), 1);
+    TIFFClose(tif);
+    EXPECT_EQ(back, img);
+}
+
+// Every EXIF field the writer stores, read back by an independent reader.
+TEST(ImageCodecs, ExifFieldsReadBackWithExiftool)
+{
+    if (exiftoolPath().isEmpty())
+        GTEST_SKIP() << "exiftool not installed (package libimage-exiftool-perl)";
+    QTemporaryDir dir;
+    const Image24 img = makeTestImage(40, 30);
+    const ExifFields exif = fullExif();
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"e.jpg", encodeJpeg(img, 90, 0, buildExifApp1(exif))},
+        {"e.tif", encodeTiff(img, &exif)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject t = exiftoolTags(writeTemp(dir, QString::fromLatin1(c.name), c.data));
+        ASSERT_FALSE(t.isEmpty());
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:Model")).toString(), QStringLiteral("Canon EOS 30D"));
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:ModifyDate")).toString(), QStringLiteral("2009:07:21 13:03:20"));
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:Artist")).toString(), QStringLiteral("Test Artist"));
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:ImageDescription")).toString(), QStringLiteral("A test picture"));
+        // exiftool -n shows ApertureValue as the f-number and ShutterSpeedValue as seconds.
+        EXPECT_NEAR(t.value(QStringLiteral("ExifIFD:ApertureValue")).toVariant().toDouble(), 22.0, 0.01);
+        EXPECT_NEAR(t.value(QStringLiteral("ExifIFD:ShutterSpeedValue")).toVariant().toDouble(), 1.0 / 400.0, 1e-6);
+        EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+        EXPECT_DOUBLE_EQ(t.value(QStringLiteral("ExifIFD:FocalLength")).toVariant().toDouble(), 22.0);
+        EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ShotOrder")).toString(), QString()); // never written
+    }
+}
+
+TEST(ImageCodecs, UnrecordedExposureTagsAreLeftOut)
+{
+    if (exiftoolPath().isEmpty())
+        GTEST_SKIP() << "exiftool not installed (package libimage-exiftool-perl)";
+    QTemporaryDir dir;
+    const Image24 img = makeTestImage(40, 30);
+    ExifFields exif = fullExif();
+    exif.apertureValue.reset();
+    exif.shutterSpeedValue.reset();
+    const Bytes app1 = buildExifApp1(exif);
+    for (const auto& [name, data] : {std::pair{QStringLiteral("n.jpg"), encodeJpeg(img, 90, 0, app1)},
+                                     std::pair{QStringLiteral("n.tif"), encodeTiff(img, &exif)}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QJsonObject t = exiftoolTags(writeTemp(dir, name, data));
+        ASSERT_FALSE(t.isEmpty());
+        EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ApertureValue")));
+        EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ShutterSpeedValue")));
+        EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+        EXPECT_EQ(t.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+    }
+}

@@ -1,0 +1,411 @@
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "OutputTestImages.h"
+#include "output/JpegQualitySearch.h"
+#include "output/TSaveImgManager.h"
+#include "state/TSaveParamState.h"
+
+using namespace dravik;
+using namespace dravik::output;
+using dravik::imaging::Bitmap32;
+
+namespace {
+
+Bitmap32 testBitmap(int w, int h)
+{
+    const Image24 img = output::testing::makeTestImage(w, h);
+    Bitmap32 bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = img.row(y) + 3 * x;
+            bmp.setPixel(x, y, imaging::makeColor(p[0], p[1], p[2], 77)); // alpha is dropped
+        }
+    return bmp;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+raw::TEXIFData shootingData()
+{
+    raw::TEXIFData e;
+    e.Make = QStringLiteral("Canon");
+    e.Model = QStringLiteral("Canon EOS 30D");
+    e.Aperture = 22.0f;
+    e.ShutterSpeed = 1.0f / 400.0f;
+    e.ISO = 640;
+    e.FocalLength = 22;
+    e.DateAndTime = 1248181400.0 / 86400.0 + 25569.0; // 2009-07-21 13:03:20
+    e.ShotOrder = 5952;
+    e.Artist = QStringLiteral("Photographer");
+    e.Description = QStringLiteral("Harbour");
+    return e;
+}
+
+state::TSaveParamState jpegLimit(int kb)
+{
+    state::TSaveParamState s = state::StandardAutoSaveState();
+    s.JpegParamsManual = false;
+    s.JpegLimitSize = kb;
+    return s;
+}
+
+class FakeDialog : public ISaveFileDialog {
+public:
+    QString answer;
+    QString title, filter, suffix, initial;
+    int calls = 0;
+    QString GetSaveFileName(const QString& t, const QString& f, const QString& s, const QString& i) override
+    {
+        ++calls;
+        title = t;
+        filter = f;
+        suffix = s;
+        initial = i;
+        return answer;
+    }
+};
+
+} // namespace
+
+TEST(TSaveImgManager, AssignDropsAlphaAndToBitmap32IsOpaque)
+{
+    TSaveImgManager m;
+    const Bitmap32 src = testBitmap(9, 5);
+    m.AssignBitmap32(src, nullptr);
+    Bitmap32 out;
+    m.ToBitmap32(&out);
+    ASSERT_EQ(out.width(), 9);
+    ASSERT_EQ(out.height(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(out.pixel(x, y), src.pixel(x, y) | imaging::kAlphaMask);
+    m.ToBitmap32(nullptr); // nothing happens
+    EXPECT_FALSE(m.HasExif());
+}
+
+TEST(TSaveImgManager, ResampleByPercentRoundsHalvesToEven)
+{
+    struct Case {
+        int w, h;
+        float percent;
+        int ew, eh;
+    };
+    const Case cases[] = {
+        {4001, 3001, 50.0f, 2000, 1500}, // 2000.5 and 1500.5 go down to the even neighbour
+        {7, 5, 50.0f, 4, 2},             // 3.5 up, 2.5 down
+        {10, 10, 100.0f, 10, 10},
+        {300, 200, 33.0f, 99, 66},
+    };
+    for (const Case& c : cases) {
+        TSaveImgManager m;
+        m.AssignBitmap32(Bitmap32(c.w, c.h), nullptr);
+        m.Resample(c.percent, ResampleFilter::Bicubic);
+        EXPECT_EQ(m.Width(), c.ew) << c.w << "x" << c.h << " at " << c.percent;
+        EXPECT_EQ(m.Height(), c.eh) << c.w << "x" << c.h << " at " << c.percent;
+    }
+    TSaveImgManager empty;
+    empty.Resample(50.0f, ResampleFilter::Linear);
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
+TEST(TSaveImgManager, ResampleFiltersKeepFlatColourAndDiffer)
+{
+    Bitmap32 flat(40, 30);
+    flat.fill(imaging::makeColor(200, 100, 50));
+    for (ResampleFilter f : {ResampleFilter::Linear, ResampleFilter::Bicubic}) {
+        TSaveImgManager m;
+        m.AssignBitmap32(flat, nullptr);
+        m.Resample(17, 11, f);
+        Bitmap32 out;
+        m.ToBitmap32(&out);
+        ASSERT_EQ(out.width(), 17);
+        EXPECT_EQ(out.pixel(8, 5), imaging::makeColor(200, 100, 50));
+    }
+    const Bitmap32 detailed = testBitmap(64, 48);
+    Bitmap32 a, b;
+    TSaveImgManager m;
+    m.AssignBitmap32(detailed, nullptr);
+    m.Resample(30, 20, ResampleFilter::Linear);
+    m.ToBitmap32(&a);
+    m.AssignBitmap32(detailed, nullptr);
+    m.Resample(30, 20, ResampleFilter::Bicubic);
+    m.ToBitmap32(&b);
+    EXPECT_FALSE(a == b);
+}
+
+TEST(TSaveImgManager, OptimizeJpegResultCodes)
+{
+    TSaveImgManager m;
+    EXPECT_EQ(m.OptimizeJPEG(nullptr, 80, 0, 0), -1);
+    const Bitmap32 src = testBitmap(120, 90);
+    m.AssignBitmap32(src, nullptr);
+    EXPECT_EQ(m.OptimizeJPEG(nullptr, 0, 0, 0), -2);
+    EXPECT_EQ(m.OptimizeJPEG(nullptr, 80, 0, -1), -2);
+
+    const int64_t at10 = m.OptimizeJPEG(nullptr, 10, 0, 0);
+    m.AssignBitmap32(src, nullptr);
+    const int64_t at70 = m.OptimizeJPEG(nullptr, 70, 0, 0);
+    m.AssignBitmap32(src, nullptr);
+    const int64_t at100 = m.OptimizeJPEG(nullptr, 100, 0, 0);
+    ASSERT_LT(at10, at70);
+
+    struct Case {
+        int64_t limit;
+        int64_t result;
+        int quality;
+    };
+    const Case cases[] = {
+        {at100, at100, 100}, // fits at once
+        {at70, at70, 70},    // a size equal to the limit fits
+        {at10 - 1, -3, -1},  // not even quality 10
+    };
+    for (const Case& c : cases) {
+        m.AssignBitmap32(src, nullptr);
+        Bitmap32 view;
+        EXPECT_EQ(m.OptimizeJPEG(&view, 0, c.limit, 0), c.result) << c.limit;
+        EXPECT_EQ(m.Quality(), c.quality) << c.limit;
+        if (c.result == -3) {
+            EXPECT_EQ(m.LastOptimizedSize(), at10);
+            EXPECT_TRUE(view.isEmpty()); // nothing changed, nothing copied out
+            Bitmap32 unchanged;
+            m.ToBitmap32(&unchanged);
+            Bitmap32 opaque = src;
+            for (int y = 0; y < opaque.height(); ++y)
+                for (int x = 0; x < opaque.width(); ++x)
+                    opaque.setPixel(x, y, opaque.pixel(x, y) | imaging::kAlphaMask);
+            EXPECT_TRUE(unchanged == opaque);
+        } else {
+            EXPECT_EQ(m.LastOptimizedSize(), c.result);
+            EXPECT_EQ(view.width(), 120); // the decoded JPEG
+        }
+    }
+}
+
+// The file written after a size-limit search is the very JPEG the search measured: one
+// compression, its size the size reported, never above the limit.
+TEST(TSaveImgManager, WritesTheChosenJpegItself)
+{
+    QTemporaryDir dir;
+    const Bitmap32 src = testBitmap(300, 200);
+    const raw::TEXIFData exif = shootingData();
+    TSaveImgManager m;
+    m.AssignBitmap32(src, &exif);
+    const int64_t at60 = m.OptimizeJPEG(nullptr, 60, 0, 0);
+    m.AssignBitmap32(src, &exif);
+    ASSERT_EQ(m.SaveWithParams(jpegLimit(int(at60 / 1024) + 1), dir.filePath(QStringLiteral("a.jpg")), {}, false), 0);
+    const QByteArray file = readAll(dir.filePath(QStringLiteral("a.jpg")));
+    EXPECT_EQ(file.size(), m.LastOptimizedSize());
+    EXPECT_LE(file.size(), (at60 / 1024 + 1) * 1024);
+    EXPECT_EQ(m.GetQptimzedSize(IOFileType::ioJPEG), file.size());
+    // Decoding the file gives exactly the working image (what the save page shows).
+    const Image24 decoded = decodeJpeg(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()));
+    Bitmap32 shown;
+    m.ToBitmap32(&shown);
+    ASSERT_EQ(decoded.width, shown.width());
+    for (int y = 0; y < decoded.height; ++y)
+        for (int x = 0; x < decoded.width; ++x) {
+            const uint8_t* p = decoded.row(y) + 3 * x;
+            ASSERT_EQ(shown.pixel(x, y), imaging::makeColor(p[0], p[1], p[2])) << x << "," << y;
+        }
+}
+
+TEST(TSaveImgManager, ReportedSizeIsTheWrittenSizeInEveryFormat)
+{
+    QTemporaryDir dir;
+    const Bitmap32 src = testBitmap(90, 70);
+    const raw::TEXIFData exif = shootingData();
+    struct Case {
+        IOFileType type;
+        const char* name;
+    };
+    const Case cases[] = {{IOFileType::ioJPEG, "s.jpg"}, {IOFileType::ioPNG, "s.png"}, {IOFileType::ioBMP, "s.bmp"}, {IOFileType::ioTIFF, "s.tif"}};
+    for (const Case& c : cases) {
+        TSaveImgManager m;
+        m.AssignBitmap32(src, &exif);
+        const int64_t size = m.GetQptimzedSize(c.type);
+        ASSERT_TRUE(m.WriteFile(dir.filePath(QString::fromLatin1(c.name)), true));
+        EXPECT_EQ(QFileInfo(dir.filePath(QString::fromLatin1(c.name))).size(), size) << c.name;
+    }
+    TSaveImgManager empty;
+    EXPECT_EQ(empty.GetQptimzedSize(IOFileType::ioPNG), -1);
+    EXPECT_FALSE(empty.WriteFile(dir.filePath(QStringLiteral("e.jpg")), true));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("e.jpg"))));
+}
+
+// The batch worker's writer is never given shooting data: no EXIF in JPEG or TIFF.
+TEST(TSaveImgManager, NoShootingDataMeansNoExifBlock)
+{
+    QTemporaryDir dir;
+    TSaveImgManager m;
+    m.AssignBitmap32(testBitmap(50, 40), nullptr);
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("n.jpg")), true));
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("n.tif")), true));
+    EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("n.jpg"))).contains(QByteArray("Exif\0\0", 6)));
+    TIFF* tif = TIFFOpen(QFile::encodeName(dir.filePath(QStringLiteral("n.tif"))).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    char* make = nullptr;
+    uint64_t exifOffset = 0;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_MAKE, &make), 0);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset), 0);
+    TIFFClose(tif);
+}
+
+// The shooting data record as it reaches the file (exiftool reads it back).
+TEST(TSaveImgManager, ShootingDataReachesTheFile)
+{
+    if (output::testing::exiftoolPath().isEmpty())
+        GTEST_SKIP() << "exiftool not installed (package libimage-exiftool-perl)";
+    QTemporaryDir dir;
+    raw::TEXIFData exif = shootingData();
+    TSaveImgManager m;
+    m.AssignBitmap32(testBitmap(50, 40), &exif);
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("x.jpg")), true));
+    QJsonObject t = output::testing::exiftoolTags(dir.filePath(QStringLiteral("x.jpg")));
+    EXPECT_EQ(t.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(t.value(QStringLiteral("IFD0:Model")).toString(), QStringLiteral("Canon EOS 30D"));
+    EXPECT_EQ(t.value(QStringLiteral("IFD0:ModifyDate")).toString(), QStringLiteral("2009:07:21 13:03:20"));
+    EXPECT_EQ(t.value(QStringLiteral("IFD0:Artist")).toString(), QStringLiteral("Photographer"));
+    EXPECT_EQ(t.value(QStringLiteral("IFD0:ImageDescription")).toString(), QStringLiteral("Harbour"));
+    EXPECT_NEAR(t.value(QStringLiteral("ExifIFD:ApertureValue")).toVariant().toDouble(), 22.0, 0.01);
+    EXPECT_NEAR(t.value(QStringLiteral("ExifIFD:ShutterSpeedValue")).toVariant().toDouble(), 1.0 / 400, 1e-6);
+    EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+    EXPECT_EQ(t.value(QStringLiteral("ExifIFD:FocalLength")).toVariant().toDouble(), 22.0);
+
+    // Not recorded (0): the tag is left out, the photograph is still saved. A later image
+    // without shooting data keeps the fields of the last one that had them.
+    exif.Aperture = 0;
+    exif.ShutterSpeed = 0;
+    m.AssignBitmap32(testBitmap(50, 40), &exif);
+    m.AssignBitmap32(testBitmap(50, 40), nullptr);
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("z.tif")), true));
+    t = output::testing::exiftoolTags(dir.filePath(QStringLiteral("z.tif")));
+    EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ApertureValue")));
+    EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ShutterSpeedValue")));
+    EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+}
+
+TEST(TSaveImgManager, SaveWithParamsSizesByOrientation)
+{
+    struct Case {
+        int w, h;
+        bool portraitSet;
+        int ew, eh;
+    };
+    // 192 x 108 set on a landscape photograph (scaled-down 1920 x 1080 and 6000 x 4000).
+    const Case cases[] = {
+        {600, 400, false, 192, 108},
+        {400, 600, false, 108, 192},
+        {600, 400, true, 108, 192},
+        {400, 600, true, 192, 108},
+        {500, 500, false, 192, 108}, // a square counts as landscape
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        state::TSaveParamState s = state::StandardAutoSaveState();
+        s.ImgFormat = state::ifPNG;
+        s.SizeSetPixels = true;
+        s.SizePixels = {192, 108};
+        s.PortraitOrientation = c.portraitSet;
+        TSaveImgManager m;
+        m.AssignBitmap32(testBitmap(c.w, c.h), nullptr);
+        ASSERT_EQ(m.SaveWithParams(s, dir.filePath(QStringLiteral("o.png")), {}, false), 0);
+        EXPECT_EQ(m.Width(), c.ew) << c.w << "x" << c.h << " portrait " << c.portraitSet;
+        EXPECT_EQ(m.Height(), c.eh) << c.w << "x" << c.h << " portrait " << c.portraitSet;
+    }
+    // PNG ignores the JPEG settings: no quality search even with an impossible limit.
+    state::TSaveParamState png = jpegLimit(1);
+    png.ImgFormat = state::ifPNG;
+    TSaveImgManager m;
+    m.AssignBitmap32(testBitmap(60, 40), nullptr);
+    EXPECT_EQ(m.SaveWithParams(png, dir.filePath(QStringLiteral("p.png")), {}, false), 0);
+    EXPECT_EQ(m.Quality(), 0);
+}
+
+TEST(TSaveImgManager, SizeLimitMissedWritesNothing)
+{
+    QTemporaryDir dir;
+    TSaveImgManager m;
+    m.AssignBitmap32(testBitmap(200, 150), nullptr);
+    EXPECT_EQ(m.SaveWithParams(jpegLimit(1), dir.filePath(QStringLiteral("t.jpg")), {}, false), -3);
+    EXPECT_EQ(m.Quality(), 10); // the working image shows quality 10
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    TSaveImgManager empty;
+    EXPECT_EQ(empty.SaveWithParams(jpegLimit(10), dir.filePath(QStringLiteral("t.jpg")), {}, false), -254);
+}
+
+TEST(TSaveImgManager, SaveDialogThroughTheInterface)
+{
+    QTemporaryDir dir;
+    FakeDialog dialog;
+    TSaveImgManager m;
+    m.SetSaveFileDialog(&dialog);
+    EXPECT_EQ(m.SaveWithParams(state::StandardAutoSaveState(), {}, QStringLiteral("IMG_1"), false), -254);
+    EXPECT_EQ(dialog.calls, 0); // empty: no dialog
+
+    m.AssignBitmap32(testBitmap(40, 30), nullptr);
+    dialog.answer.clear(); // the user cancels
+    EXPECT_EQ(m.SaveWithParams(state::StandardAutoSaveState(), {}, QStringLiteral("IMG_1"), false), -254);
+    EXPECT_EQ(dialog.title, QStringLiteral("Сохранение изображения"));
+    EXPECT_EQ(dialog.filter, QStringLiteral("JPEG Bitmap (JPG)|*.jpg"));
+    EXPECT_EQ(dialog.suffix, QStringLiteral("jpg"));
+    EXPECT_EQ(dialog.initial, QStringLiteral("IMG_1"));
+
+    m.AssignBitmap32(testBitmap(40, 30), nullptr);
+    const QString chosen = dir.filePath(QStringLiteral("IMG_1.jpg"));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    dialog.answer = chosen; // the dialog already asked before replacing
+    EXPECT_EQ(m.SaveWithParams(state::StandardAutoSaveState(), {}, QStringLiteral("IMG_1"), true), 0);
+    EXPECT_EQ(dialog.suffix, QStringLiteral("tif"));
+    EXPECT_TRUE(dialog.filter.startsWith(QStringLiteral("JPEG Bitmap (JPG)|*.jpg|Portable Network Graphics (PNG)|*.png|")));
+    EXPECT_GT(QFileInfo(chosen).size(), 3);
+
+    dialog.answer = dir.filePath(QStringLiteral("typed.xyz")); // no format of ours: default added
+    EXPECT_TRUE(m.SaveDialog(IOFileType::ioPNG, {}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("typed.xyz.png"))));
+}
+
+TEST(TSaveImgManager, FileNamesAndTypes)
+{
+    struct Case {
+        const char* in;
+        IOFileType type;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"IMG_0001.CR2", IOFileType::ioJPEG, "IMG_0001.jpg"},
+        {"IMG_0001.CR2", IOFileType::ioAny, "IMG_0001.jpg"},
+        {"a", IOFileType::ioTIFF, "a.tif"},
+        {"a.b.c", IOFileType::ioBMP, "a.b.bmp"},
+        {"/x/dir.d/photo", IOFileType::ioPNG, "/x/dir.d/photo.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSaveImgManager::GetNewFileExtension(QString::fromUtf8(c.in), c.type), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(TSaveImgManager::ImgFormatToIOFileType(state::ifJPEG), IOFileType::ioJPEG);
+    EXPECT_EQ(TSaveImgManager::ImgFormatToIOFileType(state::ifPNG), IOFileType::ioPNG);
+    EXPECT_EQ(TSaveImgManager::ImgFormatToIOFileType(state::ifBMP), IOFileType::ioBMP);
+    EXPECT_EQ(TSaveImgManager::ImgFormatToIOFileType(state::ifTIFF), IOFileType::ioTIFF);
+    EXPECT_EQ(TSaveImgManager::ImgFormatToIOFileType(state::TImgFormat(9)), IOFileType::ioAny);
+
+    QTemporaryDir dir;
+    TSaveImgManager m;
+    m.AssignBitmap32(testBitmap(10, 10), nullptr);
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("w.jpg")), false));
+    ASSERT_TRUE(m.WriteFile(dir.filePath(QStringLiteral("w.jpg")), false));
+    EXPECT_EQ(m.LastWrittenFile(), dir.filePath(QStringLiteral("w(1).jpg")));
+}
