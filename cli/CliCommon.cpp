@@ -23,6 +23,7 @@
 #endif
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -107,20 +108,22 @@ void fillRgbRow(const imaging::Bitmap32& bitmap, int y, uint8_t* row)
     }
 }
 
-QByteArray encodePpm(const imaging::Bitmap32& bitmap)
+bool encodePpm(const imaging::Bitmap32& bitmap, QIODevice& out)
 {
-    QByteArray out = QStringLiteral("P6\n%1 %2\n255\n").arg(bitmap.width()).arg(bitmap.height()).toLatin1();
-    out.reserve(out.size() + qsizetype(bitmap.pixelCount()) * 3);
+    const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(bitmap.width()).arg(bitmap.height()).toLatin1();
+    if (out.write(header) != header.size())
+        return false;
     std::vector<uint8_t> row(size_t(bitmap.width()) * 3);
     for (int y = 0; y < bitmap.height(); ++y) {
         fillRgbRow(bitmap, y, row.data());
-        out.append(reinterpret_cast<const char*>(row.data()), qsizetype(row.size()));
+        if (out.write(reinterpret_cast<const char*>(row.data()), qint64(row.size())) != qint64(row.size()))
+            return false;
     }
-    return out;
+    return true;
 }
 
 struct PngWriteState {
-    QByteArray* out = nullptr;
+    QIODevice* out = nullptr;
     std::jmp_buf jump;
     char message[200] = {};
 };
@@ -128,7 +131,8 @@ struct PngWriteState {
 extern "C" void pngWrite(png_structp png, png_bytep data, png_size_t length)
 {
     auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
-    state->out->append(reinterpret_cast<const char*>(data), qsizetype(length));
+    if (state->out->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+        png_error(png, "cannot write the file");
 }
 extern "C" void pngFlush(png_structp) {}
 extern "C" void pngError(png_structp png, png_const_charp message)
@@ -146,7 +150,7 @@ struct PngGuard {
     ~PngGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-bool encodePng(const imaging::Bitmap32& bitmap, QByteArray& out, QString& error)
+bool encodePng(const imaging::Bitmap32& bitmap, QIODevice& out, QString& error)
 {
     // Everything used after a longjmp lives before setjmp.
     PngWriteState state;
@@ -184,24 +188,20 @@ QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path)
 {
     if (bitmap.isEmpty())
         return QStringLiteral("nothing to write: the image is empty");
-    QByteArray data;
-    switch (formatOf(path)) {
-    case Format::Png: {
-        QString error;
-        if (!encodePng(bitmap, data, error))
-            return error;
-        break;
-    }
-    case Format::Ppm:
-        data = encodePpm(bitmap);
-        break;
-    case Format::Unknown:
+    const Format format = formatOf(path);
+    if (format == Format::Unknown)
         return QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(path);
-    }
+    // QSaveFile writes a temporary file beside the target and renames it over the target on commit.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
-    if (file.write(data) != data.size() || !file.commit())
+    QString error;
+    const bool encoded = format == Format::Png ? encodePng(bitmap, file, error) : encodePpm(bitmap, file);
+    if (!encoded) {
+        file.cancelWriting();
+        return QStringLiteral("cannot write '%1': %2").arg(path, error.isEmpty() ? file.errorString() : error);
+    }
+    if (!file.commit())
         return QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
     return {};
 }

@@ -179,10 +179,14 @@ int cmdDevelop(const QStringList& args)
 
     // The editor's corrections: brightness and contrast into the view bitmap (opaque), then hue
     // and saturation in place; contrast and saturation on the editor's slider scales.
+    // All-zero corrections give an exact copy, so the copy is skipped.
     imaging::Bitmap32 view;
     const int contrast = int(MapRange(o.contrast, -100, 100, -150, 150));
     const int saturation = int(MapRange(o.saturation, -100, 100, -255, 255));
-    imaging::AdjustBrightnessContrast(&developed, &view, o.brightness, contrast, true);
+    if (o.brightness != 0 || contrast != 0)
+        imaging::AdjustBrightnessContrast(&developed, &view, o.brightness, contrast, true);
+    else
+        view = std::move(developed);
     imaging::AdjustHueSaturationInPlace(&view, o.hue, saturation, 0);
 
     const QString writeError = writeRgbImage(view, o.out);

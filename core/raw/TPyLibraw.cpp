@@ -109,10 +109,13 @@ void TPyLibraw::SetLibRawFailure(const QString& Text, int Code)
 {
     FStringResult = Text;
     FLibRawResult = Code;
+    FLibRawDetail.clear();
 }
 
 QString TPyLibraw::LastLibRawErrorText() const
 {
+    if (!FLibRawDetail.isEmpty())
+        return FLibRawDetail;
     return FLibRawResult == 0 ? QString() : QString::fromLatin1(libraw_strerror(FLibRawResult));
 }
 
@@ -120,6 +123,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
 {
     CloseRAW();
     FLibRawResult = 0;
+    FLibRawDetail.clear();
     if (!NewHandle()) {
         SetLibRawFailure(QStringLiteral("Cannot initialise LibRaw"), LIBRAW_UNSUFFICIENT_MEMORY);
         return false;
@@ -129,8 +133,13 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         data->params.half_size = 1;
 
     // Only regular files: a folder, a pipe or a device is no RAW file and must not block the reader.
-    const int openResult =
-        QFileInfo(FileName).isFile() ? openFile(data, FileName) : int(LIBRAW_IO_ERROR);
+    const QFileInfo info(FileName);
+    if (!info.isFile()) {
+        SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
+        FLibRawDetail = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+        return false;
+    }
+    const int openResult = openFile(data, FileName);
     if (openResult != LIBRAW_SUCCESS) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
         return false;
@@ -194,6 +203,7 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
     }
     libraw_data_t* data = FData->data.get();
     FLibRawResult = 0;
+    FLibRawDetail.clear();
 
     // Started and Finished always come in pairs, however the development ends.
     struct ProgressBracket {

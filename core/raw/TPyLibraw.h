@@ -68,7 +68,8 @@ public:
     TEXIFData* EXIFData() { return &FEXIFData; }
     const QString& LastResultStr() const { return FStringResult; }
 
-    // LibRaw's code and text of the last failed LibRaw call (0 and empty when none failed yet).
+    // LibRaw's code and reason of the last failure of an open or a development (0 and empty
+    // after a success).
     int LastLibRawResult() const { return FLibRawResult; }
     QString LastLibRawErrorText() const;
 
@@ -100,6 +101,7 @@ private:
     TEXIFData FEXIFData;
     QString FStringResult;
     int FLibRawResult = 0;
+    QString FLibRawDetail; // our own reason where LibRaw was not asked
     TProgressCallback FProgress;
 };
 

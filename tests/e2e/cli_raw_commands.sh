@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# dravik-cli info / develop / thumb: results on a sample, and clean failures on bad input:
+# one line on stderr, a non-zero exit, and no output file (nor a temporary one) left behind.
+set -euo pipefail
+
+CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
+SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
+sample="$SAMPLES/RAW_KODAK_DC50.KDC"
+if [[ ! -f "$sample" ]]; then
+    echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
+    exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# --- results -------------------------------------------------------------------------------
+info=$("$CLI" info "$sample")
+for field in '"make": "Kodak"' '"model": "DC50"' '"iso": 84' '"focalLength": 37' \
+             '"shotTime": "1997-04-23T08:00:47"' '"blackLevel": 0' '"baseParameters"' '"GammaSlope": 4.5'; do
+    grep -qF "$field" <<<"$info" || fail "info lacks $field"
+done
+
+"$CLI" develop --half --wb camera --brightness 10 --contrast 20 --saturation -30 --hue 15 "$sample" "$work/dev.png" \
+    || fail "develop with corrections"
+[[ "$(identify -format '%w %h %[channels]' "$work/dev.png")" == "384 256 srgb" ]] || fail "developed PNG: $(identify "$work/dev.png")"
+
+# Corrections that are all zero leave the development untouched: PNG and PPM carry the same pixels.
+"$CLI" develop --half --wb camera "$sample" "$work/plain.ppm"
+"$CLI" develop --half --wb camera --brightness 0 --contrast 0 "$sample" "$work/plain.png"
+[[ "$(compare -metric AE "$work/plain.ppm" "$work/plain.png" null: 2>&1)" == "0" ]] || fail "PNG and PPM differ"
+"$CLI" develop --half --wb camera --saturation -100 "$sample" "$work/grey.ppm"
+[[ "$(convert "$work/grey.ppm" -format '%[fx:maxima.r==maxima.g && maxima.g==maxima.b]' info:)" == "1" ]] \
+    || fail "saturation -100 does not make the picture grey"
+
+"$CLI" thumb --box 50x50 "$sample" "$work/thumb.png" || fail "thumb"
+[[ "$(identify -format '%w %h' "$work/thumb.png")" == "50 33" ]] || fail "thumbnail size: $(identify "$work/thumb.png")"
+
+# A Cyrillic file name opens.
+mkdir -p "$work/Фото"
+cp "$sample" "$work/Фото/Снимок.KDC"
+"$CLI" thumb "$work/Фото/Снимок.KDC" "$work/Фото/эскиз.png" || fail "Cyrillic path"
+
+# --- failures ------------------------------------------------------------------------------
+printf 'not a raw file\n' >"$work/notes.CR2"
+head -c 3000 "$sample" >"$work/cut.KDC"
+mkdir -p "$work/out" "$work/out/taken.png"
+: >"$work/plainfile"
+
+# expect_failure LABEL OUTPUT_FOLDER -- command...
+expect_failure() {
+    local label=$1 folder=$2
+    shift 3
+    local before after
+    before=$(ls -A "$folder" | sort)
+    if "$@" >"$work/stdout" 2>"$work/stderr"; then
+        fail "$label: exit status 0"
+        return
+    fi
+    [[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "$label: stderr is not one line: $(cat "$work/stderr")"
+    grep -q '^dravik-cli: ' "$work/stderr" || fail "$label: $(cat "$work/stderr")"
+    after=$(ls -A "$folder" | sort)
+    [[ "$before" == "$after" ]] || fail "$label: files appeared in $folder: $after"
+    echo "ok   $label: $(cat "$work/stderr")"
+}
+
+expect_failure "missing input" "$work/out" -- "$CLI" develop "$work/none.CR2" "$work/out/a.png"
+expect_failure "not a RAW file" "$work/out" -- "$CLI" develop "$work/notes.CR2" "$work/out/a.png"
+expect_failure "truncated file" "$work/out" -- "$CLI" develop "$work/cut.KDC" "$work/out/a.png"
+expect_failure "folder as input" "$work/out" -- "$CLI" info "$work/out"
+expect_failure "output is a folder" "$work/out" -- "$CLI" develop --half "$sample" "$work/out/taken.png"
+expect_failure "output under a file" "$work" -- "$CLI" develop --half "$sample" "$work/plainfile/a.png"
+expect_failure "unknown output type" "$work/out" -- "$CLI" develop "$sample" "$work/out/a.jpg"
+expect_failure "bad option value" "$work/out" -- "$CLI" develop --gamma 500 "$sample" "$work/out/a.png"
+expect_failure "bad white balance" "$work/out" -- "$CLI" develop --wb 1,2 "$sample" "$work/out/a.png"
+expect_failure "thumb of missing file" "$work/out" -- "$CLI" thumb "$work/none.CR2" "$work/out/t.png"
+expect_failure "thumb of non-RAW file" "$work/out" -- "$CLI" thumb "$work/notes.CR2" "$work/out/t.png"
+expect_failure "info of truncated file" "$work/out" -- "$CLI" info "$work/cut.KDC"
+
+echo "$failures failures"
+[[ $failures -eq 0 ]]
