@@ -156,6 +156,11 @@ void SettingsStore::SetLocationsForTest(const Locations& where)
     s.computed = true;
 }
 
+SettingsStore::Locations SettingsStore::CurrentLocations()
+{
+    return locations();
+}
+
 QString SettingsStore::RegReadString(const QString& Name)
 {
     auto key = openKeyForReading();

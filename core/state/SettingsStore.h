@@ -69,6 +69,8 @@ public:
         QString installDataDir;
     };
     static void SetLocationsForTest(const Locations& locations);
+    // The locations in force (settingsFile empty: the real key).
+    static Locations CurrentLocations();
 
     // Days since 30 December 1899 with the time of day as fraction, and back (local time).
     static double ToDayCount(const QDateTime& Value);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include "SettingsSandbox.h"
 #include "state/SettingsStore.h"
@@ -27,24 +28,14 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Each test gets its own settings file and data folders; the binary-wide sandbox comes back after.
+// Each test gets its own settings file and data folders; the previous ones come back after.
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        SettingsStore::SetLocationsForTest({iniFile(), dir_.filePath("user"), dir_.filePath("Data")});
-    }
-    void TearDown() override
-    {
-        const QString sandbox = dravik::test::settingsSandboxRoot();
-        SettingsStore::SetLocationsForTest(
-            {sandbox + "/settings.ini", sandbox + "/appdata", sandbox + "/install/Data"});
-    }
-    QString iniFile() const { return dir_.filePath("settings.ini"); }
-    QString shipped(const QString& rel) const { return dir_.filePath("Data/" + rel); }
-    QString user(const QString& rel) const { return dir_.filePath("user/" + rel); }
-    QTemporaryDir dir_;
+    QString iniFile() const { return sandbox_.settingsFile(); }
+    QString shipped(const QString& rel) const { return sandbox_.installDataDir() + rel; }
+    QString user(const QString& rel) const { return sandbox_.appDataDir() + rel; }
+    QString scratch(const QString& rel) const { return sandbox_.root() + u'/' + rel; }
+    dravik::test::SettingsSandbox sandbox_;
 };
 
 } // namespace
@@ -85,8 +76,8 @@ TEST_F(Settings, ValuesRoundTripWithTheirStoredTypes)
 
 TEST_F(Settings, AKeyThatCannotBeWrittenGivesFalseAndDefaults)
 {
-    writeFile(dir_.filePath("blocker"), "a file, not a folder");
-    SettingsStore::SetLocationsForTest({dir_.filePath("blocker/settings.ini"), dir_.filePath("user"), {}});
+    writeFile(scratch("blocker"), "a file, not a folder");
+    SettingsStore::SetLocationsForTest({scratch("blocker/settings.ini"), scratch("user"), {}});
     EXPECT_FALSE(SettingsStore::RegWriteString("LastPath", "x"));
     EXPECT_FALSE(SettingsStore::RegWriteInteger("MF_PosX", 1));
     EXPECT_EQ(SettingsStore::RegReadString("LastPath"), QString());
@@ -143,9 +134,9 @@ TEST_F(Settings, RealLocationsFollowXdgAndTheExecutable)
 {
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir_.filePath("xdg").toUtf8());
+    qputenv("XDG_DATA_HOME", scratch("xdg").toUtf8());
     SettingsStore::SetLocationsForTest({iniFile(), {}, {}});
-    EXPECT_EQ(SettingsStore::AppDataDir(), dir_.filePath("xdg") + "/Zelmar Software/Dravik/");
+    EXPECT_EQ(SettingsStore::AppDataDir(), scratch("xdg") + "/Zelmar Software/Dravik/");
     qputenv("XDG_DATA_HOME", "relative/path");
     SettingsStore::SetLocationsForTest({iniFile(), {}, {}});
     EXPECT_EQ(SettingsStore::AppDataDir(), QDir::homePath() + "/.local/share/Zelmar Software/Dravik/");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <QDir>
 
 #include "SettingsSandbox.h"
 #include "state/SettingsStore.h"
@@ -55,17 +55,7 @@ public:
 
 class WindowPlacement : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SettingsStore::SetLocationsForTest({dir_.filePath("settings.ini"), dir_.filePath("user"), {}});
-    }
-    void TearDown() override
-    {
-        const QString sandbox = dravik::test::settingsSandboxRoot();
-        SettingsStore::SetLocationsForTest(
-            {sandbox + "/settings.ini", sandbox + "/appdata", sandbox + "/install/Data"});
-    }
-    QTemporaryDir dir_;
+    dravik::test::SettingsSandbox sandbox_;
 };
 
 } // namespace
@@ -131,8 +121,9 @@ TEST_F(WindowPlacement, LeftOrTopAtZeroCentres)
 
 TEST_F(WindowPlacement, UnwritableKeyReportsFalse)
 {
-    SettingsStore::SetLocationsForTest({dir_.filePath("settings.ini/sub/x.ini"), {}, {}});
-    QDir().mkpath(dir_.filePath("settings.ini/sub/x.ini")); // a folder where the file should be
+    const QString blocked = sandbox_.root() + "/blocked.ini";
+    QDir().mkpath(blocked); // a folder where the settings file should be
+    SettingsStore::SetLocationsForTest({blocked, {}, {}});
     FakeWindow w;
     EXPECT_FALSE(SaveWindowSettings(w));
 }
