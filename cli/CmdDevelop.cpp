@@ -1,7 +1,10 @@
 // dravik-cli develop: develops a RAW file and applies the colour corrections as the editor does.
+#include <cstdio>
+
 #include <QFileInfo>
 
 #include "CliCommon.h"
+#include "DevelopState.h"
 #include "imaging/ImageAdjustments.h"
 #include "raw/TPyLibraw.h"
 
@@ -14,7 +17,8 @@ using namespace dravik::raw;
 const char kUsage[] =
     "usage: dravik-cli develop [--half] [--wb auto|camera|R,G,B] [--gamma N] [--exposure N] [--preserve N]\n"
     "         [--fbdd none|light|full] [--nr-luma N] [--nr-color N] [--black N] [--rotate STEPS]\n"
-    "         [--brightness N] [--contrast N] [--saturation N] [--hue N] IN OUT.png|OUT.ppm";
+    "         [--brightness N] [--contrast N] [--saturation N] [--hue N] IN OUT.png|OUT.ppm\n"
+    "       dravik-cli develop [--half] --preset FILE.dkpf | --own IN OUT.png|OUT.ppm";
 
 struct DevelopOptions {
     bool half = false;
@@ -26,6 +30,9 @@ struct DevelopOptions {
     int rotate = 0;
     int brightness = 0, contrast = 0, saturation = 0, hue = 0;
     QString in, out;
+    QString preset;        // --preset: an editor preset file
+    bool own = false;      // --own: the photograph's remembered settings
+    bool single = false;   // any of the single development or correction options
 };
 
 bool parseWhiteBalance(const QString& text, DevelopOptions& o, QString& error)
@@ -63,6 +70,10 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
             o.half = true;
             continue;
         }
+        if (name == QLatin1String("--own")) {
+            o.own = true;
+            continue;
+        }
         const std::optional<QString> value = reader.value(name, error);
         if (!value)
             return false;
@@ -73,7 +84,11 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
             return parsed.has_value();
         };
         bool ok = false;
-        if (name == QLatin1String("--wb"))
+        o.single = o.single || name != QLatin1String("--preset");
+        if (name == QLatin1String("--preset")) {
+            o.preset = *value;
+            ok = true;
+        } else if (name == QLatin1String("--wb"))
             ok = parseWhiteBalance(*value, o, error);
         else if (name == QLatin1String("--gamma"))
             ok = store(number(0, 100), o.gamma);
@@ -112,6 +127,11 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
         }
         if (!ok)
             return false;
+    }
+    if ((o.own || !o.preset.isEmpty()) && (o.single || (o.own && !o.preset.isEmpty()))) {
+        error = QStringLiteral("--preset and --own take every setting from the stored state; "
+                               "use one of them, with --half at most");
+        return false;
     }
     const QStringList rest = reader.rest();
     if (rest.size() != 2) {
@@ -160,6 +180,19 @@ int cmdDevelop(const QStringList& args)
     if (!parseOptions(args, o, error))
         return fail(error);
 
+    // A whole editor state: a preset, or what the editor would restore for the photograph.
+    std::optional<state::TEditorParamState> st;
+    if (!o.preset.isEmpty()) {
+        st = loadPresetState(o.preset, error);
+        if (!st)
+            return fail(error);
+    } else if (o.own) {
+        st = rememberedState(o.in);
+        if (!st)
+            std::fprintf(stderr, "dravik-cli: no remembered settings for '%s'; developing with the camera's own\n",
+                         qPrintable(o.in));
+    }
+
     TPyLibraw decoder;
     imaging::Bitmap32 developed;
     bool ok = false;
@@ -168,7 +201,10 @@ int cmdDevelop(const QStringList& args)
         decoder.RAWParameters()->HalfSize = o.half;
         ok = decoder.OpenRAWFile(o.in, false);
         if (ok) {
-            applyOptions(o, decoder);
+            if (st)
+                applyStateToDecoder(*st, decoder, o.half);
+            else if (!o.own)
+                applyOptions(o, decoder);
             ok = decoder.UpdateProcessedImage(&developed, 0, 0);
         }
     }
@@ -181,6 +217,11 @@ int cmdDevelop(const QStringList& args)
     // and saturation in place; contrast and saturation on the editor's slider scales.
     // All-zero corrections give an exact copy, so the copy is skipped.
     imaging::Bitmap32 view;
+    if (st) {
+        applyStateCorrections(*st, developed, view);
+        const QString stateWriteError = writeRgbImage(view, o.out);
+        return stateWriteError.isEmpty() ? 0 : fail(stateWriteError);
+    }
     const int contrast = int(MapRange(o.contrast, -100, 100, -150, 150));
     const int saturation = int(MapRange(o.saturation, -100, 100, -255, 255));
     if (o.brightness != 0 || contrast != 0)

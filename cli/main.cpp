@@ -11,6 +11,7 @@ int cmdInfo(const QStringList& args);
 int cmdDevelop(const QStringList& args);
 int cmdThumb(const QStringList& args);
 int cmdConvert(const QStringList& args);
+int cmdParams(const QStringList& args);
 } // namespace dravik::cli
 
 namespace {
@@ -25,6 +26,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", dravik::cli::cmdInfo, "info FILE                       shooting data, sizes and parameters as JSON"},
     {"develop", dravik::cli::cmdDevelop, "develop [options] IN OUT        develop a RAW file into PNG or PPM"},
+    {"params", dravik::cli::cmdParams, "params FILE                     the photograph's remembered settings as JSON"},
     {"thumb", dravik::cli::cmdThumb, "thumb [--box WxH] IN OUT        the embedded thumbnail, upright"},
     {"convert", dravik::cli::cmdConvert, "convert (--auto|--own|...) ...  batch conversion to JPEG/PNG/BMP/TIFF (convert --help)"},
 };

@@ -2,7 +2,9 @@ add_library(dravik_warnings INTERFACE)
 if(MSVC)
   target_compile_options(dravik_warnings INTERFACE /W4 /permissive-)
 else()
-  target_compile_options(dravik_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+  # -Wshadow=local is GCC's spelling; clang (the fuzz preset) has the same check under another name.
+  target_compile_options(dravik_warnings INTERFACE -Wall -Wextra -Wpedantic
+    $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local> -Wno-unused-parameter)
 endif()
 
 option(DRAVIK_SANITIZE "Build with AddressSanitizer and UBSan" OFF)

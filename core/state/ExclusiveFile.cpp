@@ -148,8 +148,7 @@ bool renameByHandle(HANDLE h, const QString& target, bool extended)
 
 void deleteByHandle(HANDLE h)
 {
-    FILE_DISPOSITION_INFO d {};
-    d.DeleteFile = TRUE;
+    FILE_DISPOSITION_INFO d {TRUE}; // the one field is DeleteFile, which windows.h renames by macro
     SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d);
 }
 
@@ -305,6 +304,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Errors of flock() that mean the file system cannot lock at all (some network mounts) rather
+// than that someone else holds the lock.
+bool locksUnsupported(int code)
+{
+    return code == ENOLCK || code == EOPNOTSUPP || code == ENOTSUP || code == EINVAL || code == EBADF;
+}
+
 void syncDirectoryOf(const QString& path)
 {
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -347,8 +353,12 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int code = errno;
-            ::close(fd);
-            return failed(code, code == EWOULDBLOCK ? Status::Locked : Status::Failed);
+            // Without any locking on this file system the file is used unprotected, as it would
+            // be on a system without share modes; only a lock held elsewhere refuses the open.
+            if (code == EWOULDBLOCK || !locksUnsupported(code)) {
+                ::close(fd);
+                return failed(code, code == EWOULDBLOCK ? Status::Locked : Status::Failed);
+            }
         }
         struct stat now {};
         if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && sameFile(held, now)) {
@@ -432,7 +442,7 @@ bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString
     // Keep the permissions of the file being replaced.
     ::fchmod(tfd, old.st_mode & 07777);
     // Lock the new file at once: it is locked when it becomes visible under the target's name.
-    if (::flock(tfd, LOCK_EX | LOCK_NB) != 0)
+    if (::flock(tfd, LOCK_EX | LOCK_NB) != 0 && !locksUnsupported(errno))
         return fail(errno);
 
     errno = 0;

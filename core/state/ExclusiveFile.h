@@ -12,7 +12,8 @@ namespace dravik::state {
 // A file held open exclusively: no other handle, in this process or another, can open it (through
 // this class) until it is closed. On Windows the handle is opened without read or write sharing;
 // on POSIX an exclusive flock() is held on it (flock locks belong to the open file description,
-// so a second open in the same process is refused as well, unlike fcntl process locks).
+// so a second open in the same process is refused as well, unlike fcntl process locks). On a file
+// system that cannot lock at all (some network mounts) the file is used without the lock.
 //
 // The contents are never rewritten in place: replace() writes the new bytes to a temporary file in
 // the same folder, flushes it to disk and renames it over the old one, so a crash, a kill or a full

@@ -9,8 +9,16 @@ namespace {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// The character as the walk sees it: lower case, "_" read as a blank.
+char16_t walkChar(QChar c)
+{
+    if (c == u'_')
+        return u' ';
+    return c.toLower().unicode();
+}
+
 // Reads the run of digits at pos; a run too long for int64 counts as the largest int64.
-int64_t readNumber(const QString& s, qsizetype pos, qsizetype& length)
+int64_t readNumber(QStringView s, qsizetype pos, qsizetype& length)
 {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
@@ -31,42 +39,46 @@ int64_t readNumber(const QString& s, qsizetype pos, qsizetype& length)
 
 } // namespace
 
+// Works on the strings in place (no lower-cased copies): file lists sort thousands of names.
 int NaturalCompare(const QString& A, const QString& B)
 {
-    QString a = A.toLower();
-    QString b = B.toLower();
-    if (a.trimmed() == b.trimmed())
-        return 0;
-    if (a.isEmpty())
+    const QStringView ta = QStringView(A).trimmed();
+    const QStringView tb = QStringView(B).trimmed();
+    if (ta.size() == tb.size()) {
+        qsizetype k = 0;
+        while (k < ta.size() && ta[k].toLower() == tb[k].toLower())
+            ++k;
+        if (k == ta.size())
+            return 0;
+    }
+    if (A.isEmpty())
         return -1;
-    if (b.isEmpty())
+    if (B.isEmpty())
         return 1;
-    a.replace(u'_', u' ');
-    b.replace(u'_', u' ');
 
+    const QStringView a(A);
+    const QStringView b(B);
     qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
+    while (i < a.size() && i < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[i])) {
             qsizetype lenA = 0;
             qsizetype lenB = 0;
             const int64_t na = readNumber(a, i, lenA);
-            const int64_t nb = readNumber(b, j, lenB);
+            const int64_t nb = readNumber(b, i, lenB);
             if (na != nb)
                 return na < nb ? -1 : 1;
-            const qsizetype step = std::min(lenA, lenB);
-            i += step;
-            j += step;
+            i += std::min(lenA, lenB);
             continue;
         }
-        if (a[i] != b[j])
-            return a[i].unicode() < b[j].unicode() ? -1 : 1;
+        const char16_t ca = walkChar(a[i]);
+        const char16_t cb = walkChar(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
         ++i;
-        ++j;
     }
     if (i < a.size())
         return 1;
-    if (j < b.size())
+    if (i < b.size())
         return -1;
     return 0;
 }

@@ -311,6 +311,23 @@ TEST_F(ProjectFile, AFailedWriteLeavesTheOldFileAndTheLock)
     EXPECT_EQ(other.GetRoot()->Element(0)->Count(), 20001);
 }
 
+TEST_F(ProjectFile, OnlyItsOwnLeftoverTemporariesAreCleared)
+{
+    writeAll(path(), block("<?xml?><R></R>"));
+    const QStringList others {".Other.dat.abc.tmp", ".ZelmarRAWParams.dat.abc.tmp.bak", ".ZelmarRAWParams.dat.x.y.tmp",
+        "ZelmarRAWParams.dat.abc.tmp"};
+    for (const QString& name : others + QStringList {".ZelmarRAWParams.dat.k3x9.tmp"})
+        writeAll(path(name), "left over");
+    TProjectFile pf;
+    pf.SetFileName(path());
+    ASSERT_TRUE(pf.OpenFile(true, false));
+    EXPECT_EQ(folderEntries().size(), others.size() + 2); // reading clears nothing
+    ASSERT_TRUE(pf.OpenFile(false, false));
+    QStringList expected = others + QStringList {"ZelmarRAWParams.dat"};
+    expected.sort();
+    EXPECT_EQ(folderEntries(), expected);
+}
+
 TEST_F(ProjectFile, SecondOpenerFailsAfterOneRetryAndTheLockSurvivesRewrites)
 {
     TProjectFile holder;

@@ -1,0 +1,190 @@
+// The per-folder memory on big folders, as ratios to the same operation on a folder of one photo:
+//   Store/N     SetParamsForFile for one photograph in a folder file that holds N edited photos
+//               (open, test-write, find the element, write the state, rewrite, close)
+//   Open/N      OpenDirectory of that folder (loading the edited and saved marks)
+//   Sort/N      NaturalCompare ordering N file names, against std::sort with QString::compare
+// Every write rewrites the whole file, so Store grows with the folder; this shows by how much.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "state/NaturalCompare.h"
+#include "state/ParamStateXML.h"
+#include "state/StateHost.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TProjectFile.h"
+
+using namespace dravik::state;
+
+namespace {
+
+class BenchCombo : public PresetComboBox {
+public:
+    void clear() override { }
+    void addItem(const QString&) override { }
+    int currentIndex() const override { return -1; }
+    void setCurrentIndex(int) override { }
+    QString currentText() const override { return QStringLiteral("Пользовательский"); }
+    void runChangeHandler() override { }
+};
+
+// The editor as the memory sees it: a hand-edited state and no dialogs.
+class BenchHost : public StateHost {
+public:
+    UpdateFlags& updateFlags() override { return flags; }
+    TEditorParamState prevParamState() const override { return state; }
+    TEditorParamState editorStateFromForm() override { return state; }
+    void editorStateToForm(const TEditorParamState&) override { }
+    TSaveParamState saveStateFromForm() override { return {}; }
+    void saveStateToForm(const TSaveParamState&) override { }
+    PresetComboBox* presetComboBox(TParamsType) override { return &combo; }
+    bool askPresetName(QString&) override { return false; }
+    DialogAnswer messageBox(const QString&, const QString&, DialogIcon, DialogButtons) override
+    {
+        return DialogAnswer::Cancel;
+    }
+
+    UpdateFlags flags;
+    BenchCombo combo;
+    TEditorParamState state;
+};
+
+// A scratch folder whose data file holds `photos` edited photographs.
+struct Folder {
+    QTemporaryDir tmp;
+    BenchHost host;
+    std::unique_ptr<TParamsLastUsed> memory;
+
+    explicit Folder(int photos)
+    {
+        QDir().mkpath(tmp.path() + "/photos");
+        memory = std::make_unique<TParamsLastUsed>(tmp.path() + "/appdata", &host);
+        host.state.Levels = dravik::imaging::TLevelsParams();
+        // Written in one go, as the memory itself would have left it after `photos` edits.
+        TProjectFile file;
+        file.SetFileName(tmp.path() + "/photos/ZelmarRAWParams.dat");
+        file.OpenFile(false, true);
+        TElementDocXML* dir = file.AddElementXML(QStringLiteral("CurrentDirectory"), file.AddElementXML("Parameters"));
+        for (int i = 0; i < photos; ++i) {
+            TElementDocXML* photo = file.AddElementXML(QStringLiteral("IMG_%1.CR2").arg(i), dir);
+            file.WriteString(photo, QStringLiteral("PresetID"), QStringLiteral("__DKDefaultPreset_USER"));
+            file.WriteBoolean(photo, QStringLiteral("Edited"), true);
+            host.state.Brightness = i % 100;
+            WriteEditorState(host.state, &file, photo);
+        }
+        file.FlushXML(true);
+        file.CloseFile();
+    }
+};
+
+void BM_Store(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const QString photo = folder.tmp.path() + "/photos/IMG_0.CR2";
+    int i = 0;
+    for (auto _ : state) {
+        folder.host.state.Contrast = ++i % 100;
+        benchmark::DoNotOptimize(folder.memory->SetParamsForFile(photo));
+    }
+}
+
+void BM_Open(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const QString dir = folder.tmp.path() + "/photos";
+    TParamsLastUsed browser(folder.tmp.path() + "/appdata");
+    for (auto _ : state) {
+        browser.CloseDirectory();
+        benchmark::DoNotOptimize(browser.OpenDirectory(dir));
+    }
+}
+
+QStringList fileNames(int n)
+{
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QStringLiteral("IMG_%1_%2.CR2").arg((i * 7919) % n).arg(i % 7);
+    return names;
+}
+
+void BM_SortNatural(benchmark::State& state)
+{
+    const QStringList names = fileNames(int(state.range(0)));
+    for (auto _ : state) {
+        QStringList copy = names;
+        std::sort(copy.begin(), copy.end(), [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+void BM_SortPlain(benchmark::State& state)
+{
+    const QStringList names = fileNames(int(state.range(0)));
+    for (auto _ : state) {
+        QStringList copy = names;
+        std::sort(copy.begin(), copy.end(),
+                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+BENCHMARK(BM_Store)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortPlain)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortNatural)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the usual table, then each run as a ratio to its reference.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_Store/100", "BM_Store/1"}, {"BM_Store/1000", "BM_Store/1"}, {"BM_Store/5000", "BM_Store/1"},
+            {"BM_Open/100", "BM_Open/1"},   {"BM_Open/1000", "BM_Open/1"},   {"BM_Open/5000", "BM_Open/1"},
+            {"BM_SortNatural/10000/real_time", "BM_SortPlain/10000/real_time"}};
+        std::printf("\nratios:\n");
+        for (const auto& [run, ref] : pairs) {
+            const double a = find(run), b = find(ref);
+            if (a > 0 && b > 0)
+                std::printf("  %-32s / %-30s %8.2f\n", run, ref, a / b);
+        }
+    }
+
+private:
+    double find(const std::string& name) const
+    {
+        for (const auto& [n, t] : seconds_)
+            if (n == name || n == name + "/real_time")
+                return t;
+        return 0;
+    }
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
