@@ -10,16 +10,50 @@
 
 #include "output/ImageCodecs.h"
 #include "output/JpegQualitySearch.h"
+#include "output/TSaveImgManager.h"
+#include "raw/TPyLibraw.h"
+#include "TestSamples.h"
 
 using namespace dravik::output;
 
 namespace {
 
-// 6000 x 4000: smooth shading, edges, texture and sensor-like noise, so the JPEG sizes spread
-// over the ladder the way a photograph's do.
+// A real photograph: IMG_5952.CR2 developed and enlarged to 6000 x 4000 (24 megapixels).
+// Without the sample, a synthetic picture with shading, edges, texture and noise.
+Image24 developedSample()
+{
+    const QString path = dravik::test::samplePath(QStringLiteral("IMG_5952.CR2"));
+    if (path.isEmpty())
+        return {};
+    dravik::raw::TPyLibraw decoder;
+    dravik::imaging::Bitmap32 bmp;
+    if (!decoder.OpenRAWFile(path, false) || !decoder.UpdateProcessedImage(&bmp, 0, 0))
+        return {};
+    TSaveImgManager m;
+    m.AssignBitmap32(bmp, nullptr);
+    m.Resample(6000, 4000, ResampleFilter::Bicubic);
+    m.ToBitmap32(&bmp);
+    Image24 im;
+    im.resize(bmp.width(), bmp.height());
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const uint32_t c = bmp.pixel(x, y);
+            im.row(y)[3 * x] = dravik::imaging::redOf(c);
+            im.row(y)[3 * x + 1] = dravik::imaging::greenOf(c);
+            im.row(y)[3 * x + 2] = dravik::imaging::blueOf(c);
+        }
+    return im;
+}
+
 const Image24& photoLike()
 {
     static const Image24 img = [] {
+        Image24 real = developedSample();
+        if (!real.isEmpty()) {
+            std::printf("image: IMG_5952.CR2 developed, enlarged to 6000x4000\n");
+            return real;
+        }
+        std::printf("image: synthetic 6000x4000 (sample IMG_5952.CR2 not found)\n");
         Image24 im;
         im.resize(6000, 4000);
         uint32_t s = 12345;
@@ -84,6 +118,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const int64_t limit = sizeAt(50);
+    std::printf("JPEG sizes (KB):");
+    for (int q = 100; q >= 10; q -= 10)
+        std::printf(" q%d=%lld", q, (long long)(sizeAt(q) / 1024));
+    std::printf("\n");
     const double encode = seconds([] { encodeJpeg(photoLike(), 90, 0); }, 3);
     std::printf("\nquality-90 encode of 6000x4000: %.3f s\n", encode);
     for (int threads : {1, 2}) {

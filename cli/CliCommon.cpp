@@ -1,11 +1,10 @@
 #include "CliCommon.h"
 
-#include <csetjmp>
 #include <cstdio>
-#include <vector>
+#include <exception>
+#include <string>
 
 #include <fcntl.h>
-#include <png.h>
 #if defined(_WIN32)
 #include <io.h>
 #define DRAVIK_DUP _dup
@@ -22,10 +21,10 @@
 #define DRAVIK_NULL_DEVICE "/dev/null"
 #endif
 
-#include <QByteArray>
-#include <QIODevice>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "output/ImageCodecs.h"
+#include "output/SafeFileWriter.h"
 
 namespace dravik::cli {
 
@@ -97,87 +96,29 @@ Format formatOf(const QString& path)
     return Format::Unknown;
 }
 
-// Row y as red, green, blue bytes into row (3 x width bytes).
-void fillRgbRow(const imaging::Bitmap32& bitmap, int y, uint8_t* row)
+// The developed bitmap as the writer's 24-bit raster.
+output::Image24 toImage24(const imaging::Bitmap32& bitmap)
 {
-    const uint32_t* src = bitmap.scanLine(y);
-    for (int x = 0; x < bitmap.width(); ++x, row += 3) {
-        row[0] = imaging::redOf(src[x]);
-        row[1] = imaging::greenOf(src[x]);
-        row[2] = imaging::blueOf(src[x]);
-    }
-}
-
-bool encodePpm(const imaging::Bitmap32& bitmap, QIODevice& out)
-{
-    const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(bitmap.width()).arg(bitmap.height()).toLatin1();
-    if (out.write(header) != header.size())
-        return false;
-    std::vector<uint8_t> row(size_t(bitmap.width()) * 3);
+    output::Image24 image;
+    image.resize(bitmap.width(), bitmap.height());
     for (int y = 0; y < bitmap.height(); ++y) {
-        fillRgbRow(bitmap, y, row.data());
-        if (out.write(reinterpret_cast<const char*>(row.data()), qint64(row.size())) != qint64(row.size()))
-            return false;
+        const uint32_t* src = bitmap.scanLine(y);
+        uint8_t* row = image.row(y);
+        for (int x = 0; x < bitmap.width(); ++x, row += 3) {
+            row[0] = imaging::redOf(src[x]);
+            row[1] = imaging::greenOf(src[x]);
+            row[2] = imaging::blueOf(src[x]);
+        }
     }
-    return true;
+    return image;
 }
 
-struct PngWriteState {
-    QIODevice* out = nullptr;
-    std::jmp_buf jump;
-    char message[200] = {};
-};
-
-extern "C" void pngWrite(png_structp png, png_bytep data, png_size_t length)
+output::Bytes encodePpm(const output::Image24& image)
 {
-    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
-    if (state->out->write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
-        png_error(png, "cannot write the file");
-}
-extern "C" void pngFlush(png_structp) {}
-extern "C" void pngError(png_structp png, png_const_charp message)
-{
-    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
-    std::longjmp(state->jump, 1);
-}
-extern "C" void pngWarning(png_structp, png_const_charp) {}
-
-// Owns libpng's write structures for every way out of encodePng.
-struct PngGuard {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
-
-bool encodePng(const imaging::Bitmap32& bitmap, QIODevice& out, QString& error)
-{
-    // Everything used after a longjmp lives before setjmp.
-    PngWriteState state;
-    state.out = &out;
-    PngGuard guard;
-    std::vector<uint8_t> row(size_t(bitmap.width()) * 3);
-
-    guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
-    if (!guard.png || !(guard.info = png_create_info_struct(guard.png))) {
-        error = QStringLiteral("cannot start the PNG encoder");
-        return false;
-    }
-    if (setjmp(state.jump)) {
-        error = QStringLiteral("PNG encoder: ") + QString::fromLocal8Bit(state.message);
-        return false;
-    }
-    png_set_write_fn(guard.png, &state, pngWrite, pngFlush);
-    png_set_IHDR(guard.png, guard.info, png_uint_32(bitmap.width()), png_uint_32(bitmap.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(guard.png, 6);
-    png_write_info(guard.png, guard.info);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        fillRgbRow(bitmap, y, row.data());
-        png_write_row(guard.png, row.data());
-    }
-    png_write_end(guard.png, nullptr);
-    return true;
+    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    output::Bytes out(header.begin(), header.end());
+    out.insert(out.end(), image.rgb.begin(), image.rgb.end());
+    return out;
 }
 
 } // namespace
@@ -191,18 +132,12 @@ QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path)
     const Format format = formatOf(path);
     if (format == Format::Unknown)
         return QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(path);
-    // QSaveFile writes a temporary file beside the target and renames it over the target on commit.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
-    QString error;
-    const bool encoded = format == Format::Png ? encodePng(bitmap, file, error) : encodePpm(bitmap, file);
-    if (!encoded) {
-        file.cancelWriting();
-        return QStringLiteral("cannot write '%1': %2").arg(path, error.isEmpty() ? file.errorString() : error);
+    try {
+        const output::Image24 image = toImage24(bitmap);
+        output::writeFileSafely(path, format == Format::Png ? output::encodePng(image) : encodePpm(image), true);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
     }
-    if (!file.commit())
-        return QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
     return {};
 }
 

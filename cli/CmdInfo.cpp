@@ -81,15 +81,16 @@ QJsonObject parametersJson(const TRAWParameters& p)
     };
 }
 
-// The day count (days since 30 December 1899) as ISO 8601 local time without a zone, as the
-// camera wrote it; null for the epoch itself, which is what a file without a date gives.
+// The day count (days since 30 December 1899) as ISO 8601 without a zone, the time the camera
+// wrote; null for the epoch itself, which is what a file without a date gives. LibRaw turned the
+// camera's text into seconds as local time, so local time turns it back.
 QJsonValue shotTime(double days)
 {
     constexpr double kUnixEpochDay = 25569;
     if (days == kUnixEpochDay)
         return QJsonValue::Null;
     const qint64 seconds = qRound64((days - kUnixEpochDay) * 86400.0);
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
 } // namespace

@@ -115,7 +115,49 @@ __attribute__((target("avx2"))) void hueSaturationAvx2(const uint32_t* in, uint3
     hueSaturationScalar(in + i, out + i, count - i, k);
 }
 
+// Brightness/contrast is one 256-byte table for every colour byte: vpermi2b looks up 64 bytes
+// at once in each 128-byte half, and the top bit of each byte picks the half.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void brightnessContrastAvx512(
+    const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
+{
+    alignas(64) uint8_t table[256];
+    for (size_t i = 0; i < 256; ++i)
+        table[i] = uint8_t(k.blue[i]);
+    const __m512i t0 = _mm512_load_si512(table);
+    const __m512i t1 = _mm512_load_si512(table + 64);
+    const __m512i t2 = _mm512_load_si512(table + 128);
+    const __m512i t3 = _mm512_load_si512(table + 192);
+    const __m512i colourMask = _mm512_set1_epi32(int(~kAlphaMask));
+    const __m512i alphaAnd = _mm512_set1_epi32(int(k.alphaAnd));
+    const __m512i alphaOr = _mm512_set1_epi32(int(k.alphaOr));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i p = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, p, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, p, t3);
+        const __m512i colour = _mm512_mask_blend_epi8(_mm512_movepi8_mask(p), low, high);
+        const __m512i alpha = _mm512_or_si512(_mm512_and_si512(p, alphaAnd), alphaOr);
+        _mm512_storeu_si512(out + i, _mm512_or_si512(_mm512_and_si512(colour, colourMask), alpha));
+    }
+    brightnessContrastScalar(in + i, out + i, count - i, k);
+}
+
 } // namespace
+
+bool brightnessContrastUsesAvx512()
+{
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+
+void brightnessContrast(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
+{
+    if (brightnessContrastUsesAvx512())
+        brightnessContrastAvx512(in, out, count, k);
+    else
+        brightnessContrastScalar(in, out, count, k);
+}
 
 bool hueSaturationUsesAvx2()
 {
@@ -132,6 +174,16 @@ void hueSaturation(const uint32_t* in, uint32_t* out, size_t count, const HueSat
 }
 
 #else
+
+bool brightnessContrastUsesAvx512()
+{
+    return false;
+}
+
+void brightnessContrast(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
+{
+    brightnessContrastScalar(in, out, count, k);
+}
 
 bool hueSaturationUsesAvx2()
 {

@@ -42,13 +42,19 @@ struct BrightnessContrastParams {
 };
 
 // Three table look-ups per pixel. (An AVX2 version with gathers measured no faster.)
-inline void brightnessContrast(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
+inline void brightnessContrastScalar(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k)
 {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = in[i];
         out[i] = ((p & k.alphaAnd) | k.alphaOr) | k.blue[p & 0xFF] | k.green[(p >> 8) & 0xFF] | k.red[(p >> 16) & 0xFF];
     }
 }
+
+// The same with AVX-512 byte permutes (64 bytes per look-up) where the processor has them
+// (checked at run time); elsewhere, and for the last few pixels, the scalar loop.
+void brightnessContrast(const uint32_t* in, uint32_t* out, size_t count, const BrightnessContrastParams& k);
+// Whether brightnessContrast takes its AVX-512 path on this machine.
+bool brightnessContrastUsesAvx512();
 
 // For each hue 0..359: the ramp argument h in bits 0-7 and, in bits 8-15, 16-23 and 24-31,
 // the bit positions that receive the "hi", "lo" and ramp channels in that 60-degree sector.

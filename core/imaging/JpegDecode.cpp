@@ -11,8 +11,9 @@ namespace dravik::imaging {
 
 namespace {
 
-// Larger thumbnails than this are taken as hostile rather than allocated.
-constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 28;
+// Larger decoded pictures than this (a 100-megapixel camera's full-size preview, 480 MB as
+// Bitmap32) are taken as hostile rather than allocated.
+constexpr uint64_t kMaxDecodedPixels = 120'000'000;
 
 struct ErrorManager {
     jpeg_error_mgr pub;

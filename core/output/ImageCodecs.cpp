@@ -92,9 +92,10 @@ void memTerm(j_compress_ptr cinfo)
 }
 
 // Returns false (and fills message) on a libjpeg error. dest->buffer is the caller's to free
-// on every path. *cancelled is set when the caller's cancel flag stopped the encoding.
+// on every path. *cancelled is set when the caller's cancel flag stopped the encoding, *overCap
+// when the bytes emitted so far already exceed stop.sizeCap (the file can only grow).
 bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
-                   const std::atomic<bool>* cancel, MemoryDestination* dest, bool* cancelled, char* message)
+                   const JpegStop& stop, MemoryDestination* dest, bool* cancelled, bool* overCap, char* message)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -122,8 +123,13 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if (stop.cancel && stop.cancel->load(std::memory_order_relaxed)) {
             *cancelled = true;
+            jpeg_destroy_compress(&cinfo);
+            return true;
+        }
+        if (stop.sizeCap >= 0 && int64_t(dest->pub.next_output_byte - dest->buffer) > stop.sizeCap) {
+            *overCap = true;
             jpeg_destroy_compress(&cinfo);
             return true;
         }
@@ -299,16 +305,25 @@ void setText(TIFF* tif, uint32_t tag, const std::string& value)
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
                  const std::atomic<bool>* cancel)
 {
+    JpegStop stop;
+    stop.cancel = cancel;
+    return encodeJpeg(image, quality, smoothing, exifApp1, stop);
+}
+
+Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop)
+{
     if (image.isEmpty())
         throw CodecError("JPEG encoder: the image is empty");
     MemoryDestination dest{};
     bool cancelled = false;
+    bool overCap = false;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeJpegRaw(image, quality, smoothing, exifApp1, cancel, &dest, &cancelled, message);
+    const bool ok = encodeJpegRaw(image, quality, smoothing, exifApp1, stop, &dest, &cancelled, &overCap, message);
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
     if (!ok)
         throw CodecError(std::string("JPEG encoder: ") + message);
-    if (cancelled)
+    stop.stoppedOverCap = overCap;
+    if (cancelled || overCap)
         return {};
     return Bytes(dest.buffer, dest.buffer + dest.size);
 }

@@ -24,6 +24,16 @@ public:
 // an empty result is returned.
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1 = {},
                  const std::atomic<bool>* cancel = nullptr);
+
+// Early ends of an encoding: a cancel flag, and a size cap. Once the bytes emitted exceed
+// sizeCap (when 0 or more) the file is known to be larger than that and the encoding stops
+// with an empty result and stoppedOverCap set.
+struct JpegStop {
+    const std::atomic<bool>* cancel = nullptr;
+    int64_t sizeCap = -1;
+    bool stoppedOverCap = false;
+};
+Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop);
 // Decodes a JPEG held in memory into RGB. Throws CodecError on a damaged stream.
 Image24 decodeJpeg(const uint8_t* data, size_t size);
 inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), data.size()); }

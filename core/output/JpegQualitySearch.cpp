@@ -51,13 +51,24 @@ JpegSearchResult searchJpegQuality(const Image24& image, int smoothing, const By
                     return; // a better rung already fits: nothing below it matters
             }
             Bytes jpeg;
+            JpegStop stop;
+            stop.cancel = &cancel[size_t(rung)];
+            // A rung whose output already passed the limit cannot fit: stop it there. Quality 10
+            // always runs to the end, since a failed search reports its size.
+            if (rung < kRungs - 1)
+                stop.sizeCap = limitBytes;
             try {
-                jpeg = encodeJpeg(image, qualityOfRung(rung), smoothing, exifApp1, &cancel[size_t(rung)]);
+                jpeg = encodeJpeg(image, qualityOfRung(rung), smoothing, exifApp1, stop);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!failure)
                     failure = std::current_exception();
                 return;
+            }
+            if (stop.stoppedOverCap) {
+                std::lock_guard lock(mutex);
+                sizes[size_t(rung)] = limitBytes + 1; // larger than the limit; the exact size is not needed
+                continue;
             }
             if (jpeg.empty())
                 continue; // cancelled: a better rung fits

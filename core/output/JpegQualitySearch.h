@@ -19,8 +19,9 @@ struct JpegSearchResult {
 
 // The ladder search: the first quality of 100, 90, ..., 10 whose JPEG (with exifApp1 as its
 // APP1 block) is at most limitBytes. Candidates are encoded on up to `threads` threads at once,
-// always starting the highest quality not yet taken, and encodings below a fitting quality
-// are abandoned; the answer is the one the plain top-down loop gives, whatever the timing.
+// always starting the highest quality not yet taken; an encoding stops as soon as its output
+// passes the limit (it can only grow), and encodings below a fitting quality are abandoned.
+// The answer is the one the plain top-down loop gives, whatever the timing.
 JpegSearchResult searchJpegQuality(const Image24& image, int smoothing, const Bytes& exifApp1, int64_t limitBytes,
                                    int threads);
 

@@ -25,6 +25,8 @@ namespace {
 
 // Files claiming more sensor pixels than this are refused before anything is allocated for them.
 constexpr uint64_t kMaxRawPixels = uint64_t(400) * 1000 * 1000;
+// Bitmap thumbnails larger than this are refused rather than converted.
+constexpr uint64_t kMaxThumbnailPixels = 120'000'000;
 
 struct ProcessedImageDeleter {
     void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
@@ -323,7 +325,7 @@ bool TPyLibraw::LoadThumbnailToIEBitmap(Bitmap32* Target, const QString& FileNam
             }
         } else if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP) {
             const int colors = thumb.tcolors == 1 ? 1 : 3;
-            if (thumb.twidth == 0 || thumb.theight == 0 ||
+            if (thumb.twidth == 0 || thumb.theight == 0 || uint64_t(thumb.twidth) * thumb.theight > kMaxThumbnailPixels ||
                 uint64_t(thumb.twidth) * thumb.theight * colors > thumb.tlength) {
                 FStringResult = QStringLiteral("The thumbnail's size does not match its data");
                 return false;

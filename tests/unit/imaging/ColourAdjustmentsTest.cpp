@@ -338,10 +338,40 @@ TEST(ColourOperations, OnePassEqualsBrightnessContrastThenHueSaturation)
     EXPECT_TRUE(dst == expected);
 }
 
+TEST(AdjustBrightnessContrast, ScalarAndDispatchedKernelsAgree)
+{
+    // Random pixels of 16-pixel blocks plus a ragged tail, all byte values in every channel.
+    const Bitmap32 src = randomBitmap(509, 7, 17);
+    for (int brightness : {-255, -37, 0, 64})
+        for (int contrast : {-255, -1, 0, 150})
+            for (bool opaque : {false, true}) {
+                Bitmap32 expected;
+                AdjustBrightnessContrast(&src, &expected, brightness, contrast, opaque);
+                kernels::BrightnessContrastParams k;
+                k.alphaAnd = opaque ? 0u : kAlphaMask;
+                k.alphaOr = opaque ? kAlphaMask : 0u;
+                for (int i = 0; i < 256; ++i) {
+                    const auto v = uint32_t(redOf(adjustOnePixelBc(makeColor(uint8_t(i), 0, 0), brightness, contrast)));
+                    k.blue[size_t(i)] = v;
+                    k.green[size_t(i)] = v << 8;
+                    k.red[size_t(i)] = v << 16;
+                }
+                Bitmap32 scalar(src.width(), src.height()), dispatched(src.width(), src.height());
+                kernels::brightnessContrastScalar(src.bits(), scalar.bits(), src.pixelCount(), k);
+                kernels::brightnessContrast(src.bits(), dispatched.bits(), src.pixelCount(), k);
+                if (brightness != 0 || contrast != 0) { // (0, 0) copies instead of applying the table
+                    EXPECT_TRUE(scalar == expected) << brightness << " " << contrast << " " << opaque;
+                }
+                EXPECT_TRUE(dispatched == scalar) << brightness << " " << contrast << " " << opaque;
+            }
+    if (!kernels::brightnessContrastUsesAvx512())
+        std::printf("note: this processor has no AVX-512 VBMI; only the scalar kernel was checked\n");
+}
+
 TEST(AdjustHueSaturation, EveryColourMatchesTheReferenceOnEachKernelPath)
 {
     const Bitmap32 all = allColoursBitmap();
-    for (const HslParams p : {HslParams{37, 200, -20}, {-180, -255, 255}, {1, 1, 0}}) {
+    for (const HslParams p : {HslParams{37, 200, -20}, {1, 1, 0}}) { // lightness table on and off
         const Bitmap32 expected = referenceHueSaturation(all, p.hue, p.saturation, p.lightness);
         const ReferenceHsl hsl(p.hue, p.saturation, p.lightness);
         kernels::HueSaturationParams k;

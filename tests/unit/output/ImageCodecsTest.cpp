@@ -71,11 +71,20 @@ TEST(ImageCodecs, JpegRoundTripKeepsSizeAndColoursCloseAndHonoursSmoothing)
     EXPECT_THROW(decodeJpeg(garbage), CodecError);
 }
 
-TEST(ImageCodecs, JpegCancelStopsEarly)
+TEST(ImageCodecs, JpegCancelAndSizeCapStopEarly)
 {
-    const Image24 img = makeTestImage(64, 64);
+    const Image24 img = makeTestImage(256, 256);
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(encodeJpeg(img, 90, 0, {}, &cancel).empty());
+    const Bytes full = encodeJpeg(img, 90, 0);
+    JpegStop under;
+    under.sizeCap = int64_t(full.size()) / 2;
+    EXPECT_TRUE(encodeJpeg(img, 90, 0, {}, under).empty());
+    EXPECT_TRUE(under.stoppedOverCap);
+    JpegStop exact;
+    exact.sizeCap = int64_t(full.size()); // a file of exactly the cap is not over it
+    EXPECT_EQ(encodeJpeg(img, 90, 0, {}, exact), full);
+    EXPECT_FALSE(exact.stoppedOverCap);
 }
 
 TEST(ImageCodecs, PngIsLossless)

@@ -184,14 +184,17 @@ TEST_F(TPyLibrawDng, TruncatedAndForeignFilesFailWithTheirStep)
         Bitmap32 image;
         const bool developed = decoder.OpenRAWFile(path, false) && decoder.UpdateProcessedImage(&image, 0, 0);
         EXPECT_EQ(developed, c.develop == Develops);
-        if (c.develop == OpenFails)
+        if (c.develop == OpenFails) {
             EXPECT_EQ(decoder.LastResultStr(), QStringLiteral("Cannot open file: ") + path);
-        if (c.develop == UnpackFails)
+        }
+        if (c.develop == UnpackFails) {
             EXPECT_EQ(decoder.LastResultStr(), QStringLiteral("Cannot unpack the image"));
+        }
         Bitmap32 thumb;
         const bool thumbLoaded = decoder.LoadThumbnailToIEBitmap(&thumb, path, 80, 60);
-        if (c.thumbnail >= 0)
+        if (c.thumbnail >= 0) {
             EXPECT_EQ(thumbLoaded, c.thumbnail == 1) << decoder.LastResultStr().toStdString();
+        }
     }
 
     for (const NonRawKind kind : {NonRawKind::Text, NonRawKind::Empty, NonRawKind::PlainTiff, NonRawKind::Garbage}) {

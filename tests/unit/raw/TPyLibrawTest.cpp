@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -333,5 +334,28 @@ TEST(TPyLibraw, ProgressIsBracketedAndFollowsLibRawsStages)
         EXPECT_LE(events[i].second, 22);
         EXPECT_GE(events[i].second, last) << "stages come in order";
         last = events[i].second;
+    }
+}
+
+TEST(TPyLibraw, DecodersOnSeveralThreadsGiveTheSameImages)
+{
+    DRAVIK_REQUIRE_SAMPLE(first, "RAW_KODAK_DC50.KDC");
+    DRAVIK_REQUIRE_SAMPLE(second, "canon_eos_6d.dng");
+    auto develop = [](const QString& path, Bitmap32& out, bool& ok) {
+        TPyLibraw decoder;
+        decoder.RAWParameters()->HalfSize = true;
+        ok = decoder.OpenRAWFile(path, false) && decoder.UpdateProcessedImage(&out, 0, 0);
+    };
+    Bitmap32 alone[2], together[2];
+    bool okAlone[2] = {}, okTogether[2] = {};
+    develop(first, alone[0], okAlone[0]);
+    develop(second, alone[1], okAlone[1]);
+    std::thread a(develop, std::cref(first), std::ref(together[0]), std::ref(okTogether[0]));
+    std::thread b(develop, std::cref(second), std::ref(together[1]), std::ref(okTogether[1]));
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(okAlone[i] && okTogether[i]) << i;
+        EXPECT_TRUE(alone[i] == together[i]) << i;
     }
 }
