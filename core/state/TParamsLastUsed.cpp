@@ -178,8 +178,11 @@ TParamsLastUsed::DataElement TParamsLastUsed::openDataElement(bool CanCreate)
     // The fallback file keeps one element per folder key, so the data of one write-protected
     // folder survive opening another.
     FProjFile.CloseFile();
-    QDir().mkpath(FAppDataDir);
-    openOrSetAside(FProjFile, FallbackFileName(), true);
+    // A look-up that may not create anything leaves no empty fallback file behind.
+    if (CanCreate)
+        QDir().mkpath(FAppDataDir);
+    if (!openOrSetAside(FProjFile, FallbackFileName(), CanCreate))
+        return {nullptr, true};
     const QString key = FolderKey(FDirectory);
     TElementDocXML* root = FProjFile.GetRoot();
     if (root) {

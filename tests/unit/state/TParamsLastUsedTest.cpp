@@ -216,6 +216,16 @@ TEST_F(ParamsLastUsed, BrowsingCreatesNothingAndTheSaveMarkCreatesTheFile)
     EXPECT_FALSE(other->SetSavedFlagForFile("C.CR3")); // no folder open
 }
 
+TEST_F(ParamsLastUsed, BrowsingAnUnwritableFolderCreatesNoFallbackFile)
+{
+    ASSERT_TRUE(QDir().mkpath(dataFile())); // the folder's own file cannot be made
+    auto browser = std::make_unique<TParamsLastUsed>(appData);
+    ASSERT_TRUE(browser->OpenDirectory(photos));
+    EXPECT_FALSE(browser->ParamsForFileExists("A.CR2"));
+    EXPECT_FALSE(browser->IsFileWasSaved("A.CR2"));
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile()));
+}
+
 TEST_F(ParamsLastUsed, UnwritableFolderFallsBackSilently)
 {
     struct Case {
