@@ -126,6 +126,7 @@ DRAVIK_ADJUSTMENT_BENCHMARK(BM_ReferenceBrightnessContrastThenHueSaturation);
 // Prints the usual table and then each measurement as a ratio to the copy.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {} // plain text: the output ends up in logs
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -10,11 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
-#include <QStandardPaths>
 #include <QStringList>
 
 #if defined(_WIN32)
@@ -30,6 +28,7 @@
 #include "batch/TThreadBatch.h"
 #include "output/IOFileType.h"
 #include "output/TSaveImgManager.h"
+#include "state/SettingsStore.h"
 #include "state/TPresetEntry.h"
 #include "state/TPresets.h"
 #include "state/TProjectFile.h"
@@ -355,6 +354,29 @@ bool loadPresetFile(const QString& path, state::TParamsType type, state::TPreset
         *error = QStringLiteral("no such file");
         return false;
     }
+    // The file does not say which kind of preset it is; a setting only that kind stores does.
+    {
+        state::TProjectFile file;
+        file.SetFileName(path);
+        const QString missing = QStringLiteral("\x01");
+        bool kindFound = false;
+        try {
+            if (file.OpenFile(true, false, 0, false)) {
+                if (state::TElementDocXML* root = file.GetRoot())
+                    kindFound = file.ReadString(root, type == state::ptSave ? QStringLiteral("Format")
+                                                                            : QStringLiteral("WhiteBalance"),
+                                                missing) != missing;
+                file.CloseFile();
+            }
+        } catch (const std::exception& e) {
+            *error = QString::fromStdString(e.what());
+            return false;
+        }
+        if (!kindFound) {
+            *error = type == state::ptSave ? QStringLiteral("not a save preset") : QStringLiteral("not an editor preset");
+            return false;
+        }
+    }
     state::TPresets list;
     list.Init(QString(), type);
     try {
@@ -368,16 +390,6 @@ bool loadPresetFile(const QString& path, state::TParamsType type, state::TPreset
     }
     entry = *list.Entry(list.Count() - 1);
     return true;
-}
-
-// The per-user data folder of the program (the per-folder memory's fallback file lives there).
-QString appDataDirectory()
-{
-    if (QCoreApplication::organizationName().isEmpty())
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
-    if (QCoreApplication::applicationName().isEmpty() || QCoreApplication::applicationName() == QLatin1String("dravik-cli"))
-        QCoreApplication::setApplicationName(QStringLiteral("Dravik"));
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 } // namespace
@@ -429,7 +441,7 @@ int cmdConvert(const QStringList& args)
             folders << dir;
         byFolder[dir] << fi.fileName();
     }
-    const QString appData = appDataDirectory();
+    const QString appData = state::SettingsStore::AppDataDir();
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
     const QString ext = output::extensionOf(
         output::TSaveImgManager::ImgFormatToIOFileType(save.ParamsSave.ImgFormat));

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -29,6 +31,17 @@ void QtUiThreadInvoker::Run(const std::function<void()>& fn)
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+bool QtUiThreadInvoker::IsUiThread() const
+{
+    return !FUiObject || FUiObject->thread() == QThread::currentThread();
+}
+
+void QtUiThreadInvoker::ProcessPending()
+{
+    // Only the queued hand-overs and other non-input events: no user action starts meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 } // namespace dravik::batch

@@ -13,6 +13,11 @@ class IUiThreadInvoker {
 public:
     virtual ~IUiThreadInvoker() = default;
     virtual void Run(const std::function<void()>& fn) = 0;
+    // True on the thread Run hands the functions to.
+    virtual bool IsUiThread() const = 0;
+    // Runs the hand-overs waiting on the UI thread (called there while it waits for a worker,
+    // so a worker that hands something over meanwhile is not left waiting forever).
+    virtual void ProcessPending() = 0;
 };
 
 // Runs the function on the thread of a QObject that lives on the UI thread, through its event
@@ -21,6 +26,8 @@ class QtUiThreadInvoker : public IUiThreadInvoker {
 public:
     explicit QtUiThreadInvoker(QObject* uiObject) : FUiObject(uiObject) {}
     void Run(const std::function<void()>& fn) override;
+    bool IsUiThread() const override;
+    void ProcessPending() override;
 
 private:
     QObject* FUiObject;

@@ -114,8 +114,17 @@ void TThreadBatch::StopProcessing()
 
 void TThreadBatch::WaitFor()
 {
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
-        FThread.join();
+    if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id())
+        return;
+    // Waiting on the UI thread: the worker may be handing a callback over to this very thread,
+    // so the hand-overs keep running until the worker has ended.
+    if (FInvoker && FInvoker->IsUiThread()) {
+        while (!FEnded.load()) {
+            FInvoker->ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    FThread.join();
 }
 
 bool TThreadBatch::ShuttingDown() { return raw::CancelRAWProcessing.load(); }

@@ -58,6 +58,7 @@ public:
     // Ends the run after the file in progress.
     void StopProcessing();
     // Waits until the thread has ended (after the run, or after StopProcessing while idle).
+    // On the UI thread it keeps running the worker's hand-overs meanwhile.
     void WaitFor();
     // True between StartProcessing and the end of the run.
     bool IsRunning() const { return !Pause.load() && !Stop.load() && !FEnded.load(); }

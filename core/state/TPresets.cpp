@@ -252,6 +252,8 @@ bool TPresets::WriteToFile(int Index, const QString& FilePath)
         if (!existedBefore && QFileInfo(path).isFile())
             QFile::remove(path);
         e->FileName.clear();
+        if (appended)
+            FPresets.pop_back();
         throw;
     }
     return true;

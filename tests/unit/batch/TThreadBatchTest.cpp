@@ -325,9 +325,8 @@ TEST_F(BatchRun, CallbacksRunOnTheUiThreadThroughTheInvoker)
         ++finished;
     };
     w.StartProcessing();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (finished == 0 && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Waiting on the UI thread itself must not block the worker's hand-overs.
     w.WaitFor();
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(onUi, (std::vector<bool>{true, true, true}));
 }

@@ -290,6 +290,36 @@ TEST_F(Presets, FailedWriteLeavesNeitherEntryNorFile)
     EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Пользовательский"}));
 }
 
+TEST_F(Presets, WriteToFileWithAPathOrIntoAMissingFolder)
+{
+    presets.Init(dir, ptEditor);
+    // An explicit path replaces the file there.
+    writePreset(dir + "old.dkpf", "Old", 1);
+    presets.Entry(presets.Add())->DisplayedName = "Given";
+    ASSERT_TRUE(presets.WriteToFile(presets.Count() - 1, dir + "old.dkpf"));
+    EXPECT_EQ(presets.Entry(presets.Count() - 1)->FileName, "old.dkpf");
+    TPresets check;
+    check.Init(dir, ptEditor);
+    EXPECT_EQ(check.FindByName("Old"), -1);
+    EXPECT_EQ(check.FindByFileName("old.dkpf"), check.FindByName("Given"));
+
+    // A path that cannot be cleared is refused with the message, and nothing is appended.
+    ASSERT_TRUE(QDir().mkpath(dir + "busy.dkpf/inside"));
+    const int count = presets.Count();
+    EXPECT_FALSE(presets.WriteToFile(-1, dir + "busy.dkpf"));
+    EXPECT_EQ(presets.Count(), count);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, QString::fromUtf8("Не удалось заменить уже существующий файл"));
+    EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("Ошибка при записи пресета"));
+    EXPECT_EQ(host.messages[0].icon, DialogIcon::Error);
+
+    // A new entry whose file cannot be created is not left behind.
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    EXPECT_THROW(presets.WriteToFile(-1), ProjectFileError);
+    EXPECT_EQ(presets.Count(), count);
+    EXPECT_FALSE(presets.WriteToFile(count + 5));
+}
+
 TEST_F(Presets, NewFileNamesAreFreshNumbers)
 {
     const QString a = TPresets::NewPresetFileName(dir);
