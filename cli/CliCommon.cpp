@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -96,28 +97,36 @@ Format formatOf(const QString& path)
     return Format::Unknown;
 }
 
+// Red, green and blue bytes of row y into out (3 x width bytes).
+void packRgbRow(const imaging::Bitmap32& bitmap, int y, uint8_t* out)
+{
+    const uint32_t* src = bitmap.scanLine(y);
+    for (int x = 0; x < bitmap.width(); ++x, out += 3) {
+        out[0] = imaging::redOf(src[x]);
+        out[1] = imaging::greenOf(src[x]);
+        out[2] = imaging::blueOf(src[x]);
+    }
+}
+
 // The developed bitmap as the writer's 24-bit raster.
 output::Image24 toImage24(const imaging::Bitmap32& bitmap)
 {
     output::Image24 image;
     image.resize(bitmap.width(), bitmap.height());
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const uint32_t* src = bitmap.scanLine(y);
-        uint8_t* row = image.row(y);
-        for (int x = 0; x < bitmap.width(); ++x, row += 3) {
-            row[0] = imaging::redOf(src[x]);
-            row[1] = imaging::greenOf(src[x]);
-            row[2] = imaging::blueOf(src[x]);
-        }
-    }
+    for (int y = 0; y < bitmap.height(); ++y)
+        packRgbRow(bitmap, y, image.row(y));
     return image;
 }
 
-output::Bytes encodePpm(const output::Image24& image)
+// Binary PPM straight from the bitmap (one pass, no intermediate raster).
+output::Bytes encodePpm(const imaging::Bitmap32& bitmap)
 {
-    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
-    output::Bytes out(header.begin(), header.end());
-    out.insert(out.end(), image.rgb.begin(), image.rgb.end());
+    const std::string header = "P6\n" + std::to_string(bitmap.width()) + " " + std::to_string(bitmap.height()) + "\n255\n";
+    output::Bytes out(header.size() + bitmap.pixelCount() * 3);
+    std::copy(header.begin(), header.end(), out.begin());
+    const size_t stride = size_t(bitmap.width()) * 3;
+    for (int y = 0; y < bitmap.height(); ++y)
+        packRgbRow(bitmap, y, out.data() + header.size() + size_t(y) * stride);
     return out;
 }
 
@@ -133,8 +142,8 @@ QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path)
     if (format == Format::Unknown)
         return QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(path);
     try {
-        const output::Image24 image = toImage24(bitmap);
-        output::writeFileSafely(path, format == Format::Png ? output::encodePng(image) : encodePpm(image), true);
+        output::writeFileSafely(path, format == Format::Png ? output::encodePng(toImage24(bitmap)) : encodePpm(bitmap),
+                                true);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }
