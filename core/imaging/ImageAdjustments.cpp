@@ -8,12 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#include <stb_image_resize.h>
-
 #include "imaging/AdjustmentKernels.h"
 #include "imaging/ParallelPixels.h"
+#include "imaging/ResampleChannels.h"
 
 namespace dravik::imaging {
 
@@ -235,11 +232,9 @@ bool ResizeBitmap32(Bitmap32* bitmap, int width, int height, bool keepAspect)
 
     Bitmap32 resized(targetWidth, targetHeight);
     // Alpha is resampled like any other channel (no premultiplication): pipeline bitmaps are opaque.
-    const int ok = stbir_resize_uint8_generic(
-        reinterpret_cast<const unsigned char*>(bitmap->bits()), bitmap->width(), bitmap->height(),
-        int(bitmap->bytesPerLine()), reinterpret_cast<unsigned char*>(resized.bits()), targetWidth, targetHeight,
-        int(resized.bytesPerLine()), 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-        STBIR_COLORSPACE_LINEAR, nullptr);
+    const bool ok = ResampleChannels(reinterpret_cast<const uint8_t*>(bitmap->bits()), bitmap->width(),
+        bitmap->height(), int(bitmap->bytesPerLine()), reinterpret_cast<uint8_t*>(resized.bits()), targetWidth,
+        targetHeight, int(resized.bytesPerLine()), 4, ResampleKernel::Linear);
     if (!ok)
         return false; // out of working memory; the bitmap is left as it was
     *bitmap = std::move(resized);

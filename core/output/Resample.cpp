@@ -3,21 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-// Private copy of the implementation so that no other part of the program can clash with it.
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wshadow=local"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb_image_resize.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "imaging/ResampleChannels.h"
 
 namespace dravik::output {
 
@@ -29,11 +15,10 @@ void resample(Image24& image, int newWidth, int newHeight, ResampleFilter filter
         return;
     Image24 out;
     out.resize(newWidth, newHeight);
-    const stbir_filter f = filter == ResampleFilter::Linear ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_CATMULLROM;
-    const int ok = stbir_resize_uint8_generic(image.rgb.data(), image.width, image.height, int(image.stride()),
-                                              out.rgb.data(), newWidth, newHeight, int(out.stride()), 3,
-                                              STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, f,
-                                              STBIR_COLORSPACE_LINEAR, nullptr);
+    const auto kernel = filter == ResampleFilter::Linear ? imaging::ResampleKernel::Linear
+                                                         : imaging::ResampleKernel::Bicubic;
+    const bool ok = imaging::ResampleChannels(image.rgb.data(), image.width, image.height, int(image.stride()),
+                                              out.rgb.data(), newWidth, newHeight, int(out.stride()), 3, kernel);
     if (!ok)
         throw std::bad_alloc();
     image = std::move(out);
