@@ -2,6 +2,7 @@
 # dravik-cli params, develop --preset and develop --own against per-folder data files, the
 # fallback file and preset files written here byte by byte in the program's storage format.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
 CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
 SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
@@ -21,18 +22,6 @@ cp "$sample" "$work/other/"
 photo="$work/photos/RAW_KODAK_DC50.KDC"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# A project file: 32-bit count of UTF-16 units, the UTF-16LE text, then the 8-byte offset 0.
-write_project() {
-    local path=$1 text='<?xml version="1.0" encoding="UTF-16"?>'$2
-    local n=${#text}
-    {
-        printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"
-        printf '%s' "$text" | iconv -f UTF-8 -t UTF-16LE
-        printf '\0\0\0\0\0\0\0\0'
-    } >"$path"
-}
-same_pixels() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
 
 # --- nothing stored ----------------------------------------------------------------------------
 out=$("$CLI" params "$photo") || fail "params without data"

@@ -1,0 +1,16 @@
+# Helpers sourced by the end-to-end scripts (a *.bash file here is not run as a test itself).
+
+# A project file (per-folder data file or preset): 32-bit count of UTF-16 units, the UTF-16LE
+# text, then the 8-byte offset 0.
+write_project() {
+    local path=$1 text='<?xml version="1.0" encoding="UTF-16"?>'$2
+    local n=${#text}
+    {
+        printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"
+        printf '%s' "$text" | iconv -f UTF-8 -t UTF-16LE
+        printf '\0\0\0\0\0\0\0\0'
+    } >"$path"
+}
+
+# True when two images have the same size and not one differing pixel.
+same_pixels() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
