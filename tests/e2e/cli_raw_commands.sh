@@ -2,19 +2,9 @@
 # dravik-cli info / develop / thumb: results on a sample, and clean failures on bad input:
 # one line on stderr, a non-zero exit, and no output file (nor a temporary one) left behind.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
-CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
-SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
-sample="$SAMPLES/RAW_KODAK_DC50.KDC"
-if [[ ! -f "$sample" ]]; then
-    echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
-    exit 0
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+e2e_start RAW_KODAK_DC50.KDC
 
 # --- results -------------------------------------------------------------------------------
 info=$("$CLI" info "$sample")

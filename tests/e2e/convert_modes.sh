@@ -5,22 +5,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
-CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
-SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
-sample="$SAMPLES/RAW_KODAK_DC50.KDC"
-if [[ ! -f "$sample" ]]; then
-    echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
-    exit 0
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+e2e_start RAW_KODAK_DC50.KDC
 export XDG_DATA_HOME="$work/xdg"
 mkdir -p "$work/photos"
 cp "$sample" "$work/photos/"
 photo="$work/photos/RAW_KODAK_DC50.KDC"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 size_of() { identify -format '%w %h' "$1" 2>/dev/null; }
 
 # --- --own: the remembered brightness, crop, levels and rotation, as develop --own gives them ---------

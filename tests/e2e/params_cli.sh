@@ -4,24 +4,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
-CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
-SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
-sample="$SAMPLES/RAW_KODAK_DC50.KDC"
-if [[ ! -f "$sample" ]]; then
-    echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
-    exit 0
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+e2e_start RAW_KODAK_DC50.KDC
 export XDG_DATA_HOME="$work/xdg"
 appdata="$XDG_DATA_HOME/Zelmar Software/Dravik"
 mkdir -p "$appdata" "$work/photos" "$work/other"
 cp "$sample" "$work/photos/"
 cp "$sample" "$work/other/"
 photo="$work/photos/RAW_KODAK_DC50.KDC"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # --- nothing stored ----------------------------------------------------------------------------
 out=$("$CLI" params "$photo") || fail "params without data"
