@@ -1,5 +1,6 @@
 // dravik-cli thumb [--box WxH] IN OUT.png: the embedded thumbnail, upright.
 #include "CliCommon.h"
+#include "imaging/ImageAdjustments.h"
 #include "raw/TPyLibraw.h"
 
 namespace dravik::cli {
@@ -54,6 +55,10 @@ int cmdThumb(const QStringList& args)
     }
     if (!loaded)
         return failDecoder(decoder);
+    // A JPEG thumbnail comes at the reduced decoding scale that still covers the box; the command
+    // line promises a picture inside the box, so finish the fit (never enlarging).
+    if (boxW > 0 && boxH > 0 && (thumbnail.width() > boxW || thumbnail.height() > boxH))
+        imaging::ResizeBitmap32(&thumbnail, boxW, boxH, true);
     const QString writeError = writeRgbImage(thumbnail, rest[1]);
     return writeError.isEmpty() ? 0 : fail(writeError);
 }

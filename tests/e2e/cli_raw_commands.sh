@@ -27,6 +27,11 @@ done
 
 "$CLI" thumb --box 50x50 "$sample" "$work/thumb.png" || fail "thumb"
 [[ "$(identify -format '%w %h' "$work/thumb.png")" == "50 33" ]] || fail "thumbnail size: $(identify "$work/thumb.png")"
+# A large JPEG thumbnail is decoded at a reduced scale and then fitted into the box.
+if [[ -f "$SAMPLES/IMG_5952.CR2" ]]; then
+    "$CLI" thumb --box 320x240 "$SAMPLES/IMG_5952.CR2" "$work/thumb-cr2.png" || fail "thumb of CR2"
+    [[ "$(identify -format '%w %h' "$work/thumb-cr2.png")" == "320 213" ]] || fail "CR2 thumbnail size: $(identify "$work/thumb-cr2.png")"
+fi
 
 # A Cyrillic file name opens.
 mkdir -p "$work/Фото"
