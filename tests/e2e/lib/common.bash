@@ -15,12 +15,12 @@ write_project() {
 # True when two images have the same size and not one differing pixel.
 same_pixels() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
 
-# Sets CLI, sample (the named RAW sample), work (a temporary folder removed at exit), failures
-# and fail(); ends the script with a SKIP line when the sample is missing.
+# Sets CLI, SAMPLES (the samples folder), sample (the named RAW sample), work (a temporary
+# folder removed at exit) and failures; ends the script with a SKIP line when the sample is missing.
 e2e_start() {
     CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
-    local samples=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
-    sample="$samples/$1"
+    SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
+    sample="$SAMPLES/$1"
     if [[ ! -f "$sample" ]]; then
         echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
         exit 0
