@@ -117,6 +117,24 @@ TEST(ResizeBitmap32, InterpolatesLinearly)
             EXPECT_EQ(b.pixel(x, y), b.pixel(x, 0));
 }
 
+TEST(ResizeBitmap32, AwkwardShrinkRatiosKeepAFlatColourFlat)
+{
+    // Ratios whose kernel weights stray from 1 before normalising (432 -> 320 is one): the resize
+    // must neither stop on the library's internal check nor let the weights change a flat colour.
+    const uint32_t grey = makeColor(120, 130, 140);
+    struct Case { int w, h, toW, toH; };
+    for (const Case c : {Case{432, 288, 320, 213}, {1728, 1152, 320, 213}, {1000, 7, 3, 1}, {97, 89, 13, 11}}) {
+        Bitmap32 b(c.w, c.h);
+        b.fill(grey);
+        ASSERT_TRUE(ResizeBitmap32(&b, c.toW, c.toH, false));
+        ASSERT_EQ(b.width(), c.toW);
+        ASSERT_EQ(b.height(), c.toH);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                ASSERT_EQ(b.pixel(x, y), grey) << c.w << "->" << c.toW << " at " << x << "," << y;
+    }
+}
+
 TEST(CropBitmap32, Rectangles)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
