@@ -191,6 +191,9 @@ void CropDialogTest::proportionalTopHandleAtTheTopEdgeIsRefused()
     QCOMPARE(before, (CropFrame{750, 0, 5250, 3000}));
     drag(dialog, {3000, 0}, {3000, -400});
     QCOMPARE(dialog.view()->frame().Location, before);
+    // The top-left corner pulled up and out is refused too (a fitted frame would grow leftwards).
+    drag(dialog, {750, 0}, {400, -400});
+    QCOMPARE(dialog.view()->frame().Location, before);
     // Pulled down, the top handle works and the proportions hold.
     drag(dialog, {3000, 0}, {3000, 600});
     const CropFrame after = dialog.view()->frame().Location;
