@@ -102,7 +102,7 @@ double TImageZoomForm::FitZoom(QSize client, QSize bitmap)
 QCursor TImageZoomForm::GrabCursor()
 {
     static const QCursor cursor = [] {
-        const QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/CUR_GRAB.png"));
+        const QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/CUR_GRAB.svg"));
         return pm.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(pm);
     }();
     return cursor;
@@ -110,7 +110,7 @@ QCursor TImageZoomForm::GrabCursor()
 
 QCursor TImageZoomForm::EyedropperCursor()
 {
-    static const QCursor cursor = cursorFromData(QStringLiteral("CUR_EYEDROPPER.png"), drawnEyedropper(), {1, 30});
+    static const QCursor cursor = cursorFromData(QStringLiteral("CUR_EYEDROPPER.svg"), drawnEyedropper(), {2, 29});
     return cursor;
 }
 
