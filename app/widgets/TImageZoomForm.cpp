@@ -33,10 +33,10 @@ constexpr std::array<double, TImageZoomForm::kZoomStepCount> kZoomSteps
 constexpr int kProgressMax = 20;
 constexpr int kZoomPanelHeight = 23;
 
-// Rounds to three decimals, halves to even.
-double roundTo3(double v)
+// Thousandths of v, rounded halves to even.
+double roundTo3Thousandths(double v)
 {
-    return std::nearbyint(v * 1000.0) / 1000.0;
+    return std::nearbyint(v * 1000.0);
 }
 
 QCursor cursorFromData(const QString& fileName, const QPixmap& fallback, QPoint hotSpot)
@@ -96,7 +96,8 @@ double TImageZoomForm::FitZoom(QSize client, QSize bitmap)
     if (cw - 50 >= bw && ch - 50 >= bh)
         return 100;
     const double ratio = double(bw) / bh >= double(cw) / ch ? double(cw) / bw : double(ch) / bh;
-    return roundTo3(ratio / 1.05) * 100.0;
+    // The ratio rounded to three decimals, in per cent; divided last so 1.015 gives exactly 101.5.
+    return roundTo3Thousandths(ratio / 1.05) / 10.0;
 }
 
 QCursor TImageZoomForm::GrabCursor()
@@ -234,7 +235,7 @@ void TImageZoomForm::MoveTrackBarQuietly(int Position)
 
 void TImageZoomForm::ShowScaleLabel()
 {
-    FLabelScale->setText(QString::number(std::lround(FCurrentZoom)) + u'%');
+    FLabelScale->setText(QString::number(qint64(std::nearbyint(FCurrentZoom))) + u'%'); // halves to even
 }
 
 void TImageZoomForm::ScaleFitImg()
