@@ -1,8 +1,8 @@
 // Reading ordinary pictures into bitmaps: extension dispatch, orientation, alpha, size limits and
 // the exact error texts of both loaders.
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,12 +24,29 @@ QImage halves(int w, int h, bool alpha)
     return img;
 }
 
-bool writeJpeg(const QImage& img, const QString& path, QImageIOHandler::Transformations t = QImageIOHandler::TransformationNone)
+// A JPEG of img; with Orientation (the EXIF value, 6 = turn 90 degrees clockwise to show) the
+// pixels stay as they are and an EXIF block with the orientation follows the start marker.
+bool writeJpeg(const QImage& img, const QString& path, int Orientation = 0)
 {
-    QImageWriter w(path, "jpeg");
-    w.setQuality(95);
-    w.setTransformation(t);
-    return w.write(img);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, "jpeg", 95))
+            return false;
+    }
+    if (Orientation != 0) {
+        // "Exif\0\0", little-endian TIFF header, one IFD entry: 0x0112 SHORT 1 = Orientation.
+        const char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+            char(Orientation), 0, 0, 0, 0, 0, 0, 0};
+        QByteArray payload = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+        QByteArray app1("\xFF\xE1", 2);
+        const int length = int(payload.size()) + 2;
+        app1.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+        jpeg.insert(2, app1);
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
 }
 
 bool redish(uint32_t c)
@@ -115,7 +132,7 @@ void PictureLoadersTest::pngKeepsItsAlpha()
 void PictureLoadersTest::jpegIsOpaqueAndUpright()
 {
     // Stored landscape with the camera's "turn 90 degrees" mark: read as a portrait, red on top.
-    QVERIFY(writeJpeg(halves(40, 20, false), path("turned.jpg"), QImageIOHandler::TransformationRotate90));
+    QVERIFY(writeJpeg(halves(40, 20, false), path("turned.jpg"), 6));
     Bitmap32 bmp;
     QString error;
     LoadPictureToBitmap32(&bmp, path("turned.jpg"), 0, 0, error);
@@ -166,7 +183,7 @@ void PictureLoadersTest::jpegIsReducedTowardTheBox()
 
 void PictureLoadersTest::thumbnailLoaderReadsTheSamePicture()
 {
-    QVERIFY(writeJpeg(halves(400, 200, false), path("thumb.jpg"), QImageIOHandler::TransformationRotate90));
+    QVERIFY(writeJpeg(halves(400, 200, false), path("thumb.jpg"), 6));
     Bitmap32 thumb(3, 3);
     QString error;
     LoadPictureThumbnail(&thumb, path("thumb.jpg"), true, 50, 50, error);
