@@ -499,7 +499,10 @@ void TEditorPage::UpdateLinkedControls(QObject* Sender)
     }
     if (const SliderRow* row = RowOfTrackBar(Sender))
         row->spinEdit->SetValue(row->trackBar->value());
-    FFlags.RestoreFlags();
+    // Only the linking bit is taken back: the flags' one-level backup may have been overwritten by
+    // a nested change on the way (a correction adds "no re-development"), and restoring it would
+    // either drop the caller's flags or leave linking switched on.
+    FFlags.ClearFlag(state::ufLinking);
 }
 
 void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
@@ -514,9 +517,12 @@ void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
     const int v = text.toInt(&ok, 10);
     if (!ok)
         return;
+    // The echo of a track bar writing its own value into this field: nothing to pass back.
+    if (FFlags.IsFlagsSet(state::ufLinking))
+        return;
     FFlags.SetFlags(state::ufLinking, false, true);
     row->trackBar->setValue(v); // the track bar limits it to its range
-    FFlags.RestoreFlags();
+    FFlags.ClearFlag(state::ufLinking); // see UpdateLinkedControls
 }
 
 void TEditorPage::TimerChangeParamsTimer()
