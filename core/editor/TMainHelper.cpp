@@ -107,6 +107,21 @@ struct TMainHelper::Engine {
     std::atomic<int> Developments {0};
     std::atomic<int> OriginalDevelopments {0};
 
+    // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
+    bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base)
+    {
+        auto decoder = std::make_unique<raw::TPyLibraw>();
+        if (!decoder->OpenRAWFile(Path, false))
+            return false;
+        if (Base)
+            *Base = *decoder->BaseRAWParameters();
+        decoder->SetProgressCallback(Progress);
+        Decoder = std::move(decoder);
+        DecoderPath = Path;
+        Developed.reset();
+        return true;
+    }
+
     // Last: joined before the decoders go away.
     JobWorker Editor {"EditorDevelop"};
     JobWorker Original {"EditorOriginal"};
@@ -258,6 +273,17 @@ void TMainHelper::emitHistory() { emit historyChanged(FHistory->UndoActive(), FH
 
 void TMainHelper::reportProgress(int Position) { emit progressChanged(Position, kProgressMax); }
 
+// The editor decoder's progress, handed to the UI thread.
+raw::TProgressCallback TMainHelper::progressCallback()
+{
+    return [this](raw::TProgressEvent Event, int Position) {
+        const int p = Event == raw::TProgressEvent::Started ? 0
+            : Event == raw::TProgressEvent::Finished        ? -1
+                                                            : std::clamp(Position, 0, kProgressMax);
+        QMetaObject::invokeMethod(this, [this, p] { reportProgress(p); }, Qt::QueuedConnection);
+    };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading
 
@@ -295,23 +321,10 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
     FEngine->Editor.Post(
         jkOpen,
         [this, engine, generation, FilePath](std::stop_token) {
-            auto decoder = std::make_unique<raw::TPyLibraw>();
             OpenResult r;
             r.Generation = generation;
             r.Path = FilePath;
-            r.Ok = decoder->OpenRAWFile(FilePath, false);
-            if (r.Ok) {
-                r.Base = *decoder->BaseRAWParameters();
-                decoder->SetProgressCallback([this](raw::TProgressEvent Event, int Position) {
-                    const int p = Event == raw::TProgressEvent::Started ? 0
-                        : Event == raw::TProgressEvent::Finished   ? -1
-                                                                   : std::clamp(Position, 0, kProgressMax);
-                    QMetaObject::invokeMethod(this, [this, p] { reportProgress(p); }, Qt::QueuedConnection);
-                });
-                engine->Decoder = std::move(decoder);
-                engine->DecoderPath = FilePath;
-                engine->Developed.reset();
-            }
+            r.Ok = engine->OpenEditorDecoder(FilePath, progressCallback(), &r.Base);
             QMetaObject::invokeMethod(this, [this, r] { onOpened(r); }, Qt::QueuedConnection);
         },
         true);
@@ -483,16 +496,13 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
             Engine& e = *engine;
             auto post = [this, &r] { QMetaObject::invokeMethod(this, [this, r] { onRendered(r); }, Qt::QueuedConnection); };
             if (!e.Decoder || e.DecoderPath != job.Path) {
-                // The decoder holds another file (a load that was overtaken): open this one again.
-                auto decoder = std::make_unique<raw::TPyLibraw>();
-                if (!decoder->OpenRAWFile(job.Path, false)) {
+                // The decoder holds another file (a load that was overtaken) or lost it to a
+                // cancelled development: open this one again.
+                if (!e.OpenEditorDecoder(job.Path, progressCallback(), nullptr)) {
                     r.Error = msgCannotOpen(job.Path);
                     post();
                     return;
                 }
-                e.Decoder = std::move(decoder);
-                e.DecoderPath = job.Path;
-                e.Developed.reset();
             }
             // A full-size image serves a half-size request with otherwise equal parameters.
             raw::TRAWParameters fullSize = job.Params;
@@ -506,8 +516,10 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                 ++e.Developments;
                 const bool ok = e.Decoder->UpdateProcessedImage(developed.get(), 0, 0);
                 e.Decoder->SetStopToken({});
-                if (stop.stop_requested())
-                    return; // overtaken: the newer request answers
+                if (stop.stop_requested()) {
+                    e.DecoderPath.clear(); // LibRaw dropped the file
+                    return;                // overtaken: the newer request answers
+                }
                 if (!ok || developed->isEmpty()) {
                     r.Error = msgCannotDevelop(job.Path);
                     if (!e.Developed) {

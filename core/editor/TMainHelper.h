@@ -25,6 +25,7 @@
 // signal is emitted on the UI thread and every slot must be called there.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -43,7 +44,8 @@ class QTimer;
 
 namespace dravik::raw {
 class TPyLibraw;
-}
+enum class TProgressEvent;
+} // namespace dravik::raw
 
 namespace dravik::state {
 class StateHost;
@@ -240,6 +242,7 @@ private:
     void updateData(bool ForceFullSize);
     void onCompare(uint64_t Generation, BitmapPtr Image);
     void reportProgress(int Position);
+    std::function<void(raw::TProgressEvent, int)> progressCallback();
 
     TEditorForm* FForm = nullptr;
     std::unique_ptr<FormView> FFormView;

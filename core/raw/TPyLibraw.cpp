@@ -232,10 +232,8 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
     libraw_set_memerror_handler(data, nullptr, nullptr);
 
     int result = libraw_dcraw_process(data);
-    if (StopRequested()) {
-        FStringResult = QStringLiteral("Development cancelled");
+    if (StopRequested())
         return false;
-    }
     if (result == LIBRAW_OUT_OF_ORDER_CALL) {
         // The handle lost its unpacked data: unpack again and develop once more.
         result = libraw_unpack(data);
@@ -243,10 +241,8 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
             if (ApplyParams)
                 RAWParametersApply(nullptr, false);
             result = libraw_dcraw_process(data);
-            if (StopRequested()) {
-                FStringResult = QStringLiteral("Development cancelled");
+            if (StopRequested())
                 return false;
-            }
         }
     }
     if (result != LIBRAW_SUCCESS) {

@@ -75,8 +75,9 @@ public:
     QString LastLibRawErrorText() const;
 
     void SetProgressCallback(TProgressCallback Callback) { FProgress = std::move(Callback); }
-    // A per-job stop: once requested, the development in progress ends early and fails, as it
-    // does for CancelRAWProcessing. Set it before each development.
+    // A per-job stop: once requested, the development in progress ends early and fails silently,
+    // as it does for CancelRAWProcessing (LibRaw then drops the file: open it again before the
+    // next development). Set it before each development.
     void SetStopToken(std::stop_token Token) { FStop = std::move(Token); }
     bool StopRequested() const { return CancelRAWProcessing.load(std::memory_order_relaxed) || FStop.stop_requested(); }
 
