@@ -12,13 +12,15 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "EditorSliders.h"
+#include "QtPresetComboBox.h"
+#include "TFormNewPreset.h"
 #include "SpinEditDescription.h"
 #include "TsKdSpinEdit.h"
+#include "state/EditorParamTable.h"
 
 namespace dravik::app {
 
@@ -27,8 +29,7 @@ using state::UpdateFlag;
 
 namespace {
 
-constexpr int kTimerChangeParamsMs = 1000;
-constexpr int kParameterPanelWidth = 330;
+constexpr int kParameterPanelWidth = 370;
 
 // A small coloured square standing for a white-balance channel.
 QLabel* makeSwatch(QWidget& parent, const char* name, QColor colour)
@@ -60,6 +61,42 @@ QToolButton* makeToolButton(QWidget& parent, const char* name, const QString& te
     return b.release();
 }
 
+state::DialogAnswer showMessageBox(QWidget* parent, const QString& text, const QString& caption,
+    state::DialogIcon icon, state::DialogButtons buttons)
+{
+    const QMessageBox::Icon qicon = icon == state::DialogIcon::Question ? QMessageBox::Question
+        : icon == state::DialogIcon::Error                           ? QMessageBox::Critical
+                                                                     : QMessageBox::Information;
+    QMessageBox::StandardButtons qbuttons;
+    switch (buttons) {
+    case state::DialogButtons::Ok:
+        qbuttons = QMessageBox::Ok;
+        break;
+    case state::DialogButtons::OkCancel:
+        qbuttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case state::DialogButtons::YesNo:
+        qbuttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case state::DialogButtons::YesNoCancel:
+        qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox box(qicon, caption, text, qbuttons, parent);
+    if (qbuttons & QMessageBox::No)
+        box.setDefaultButton(QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return state::DialogAnswer::Ok;
+    case QMessageBox::Yes:
+        return state::DialogAnswer::Yes;
+    case QMessageBox::No:
+        return state::DialogAnswer::No;
+    default:
+        return state::DialogAnswer::Cancel;
+    }
+}
+
 } // namespace
 
 TEditorPage::TEditorPage(state::UpdateFlags& Flags, QWidget* parent)
@@ -73,12 +110,9 @@ TEditorPage::TEditorPage(state::UpdateFlags& Flags, QWidget* parent)
             == QMessageBox::Yes;
     };
 
-    auto timer = std::make_unique<QTimer>(this);
-    FTimerChangeParams = timer.release();
-    FTimerChangeParams->setObjectName(QStringLiteral("TimerChangeParams"));
-    FTimerChangeParams->setSingleShot(true);
-    FTimerChangeParams->setInterval(kTimerChangeParamsMs);
-    connect(FTimerChangeParams, &QTimer::timeout, this, [this] { TimerChangeParamsTimer(); });
+    AskPresetName = [this](QString& name) { return TFormNewPreset::Ask(this, name); };
+    MessageBox = [this](const QString& text, const QString& caption, state::DialogIcon icon,
+                     state::DialogButtons buttons) { return showMessageBox(this, text, caption, icon, buttons); };
 
     auto outer = std::make_unique<QHBoxLayout>();
     outer->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +145,9 @@ TEditorPage::TEditorPage(state::UpdateFlags& Flags, QWidget* parent)
     outer->addWidget(BuildParameterPanel());
     setLayout(outer.release());
 
+    FEditorPresetCombo = std::make_unique<QtPresetComboBox>(*FCB_EditorPreset, [this] { CB_EditorPresetChange(); });
     UpdateLinkedControls(nullptr);
-    UpdateHistoryButtons();
+    UpdateHistoryButtons(false, false);
 }
 
 TEditorPage::~TEditorPage() = default;
@@ -203,17 +238,18 @@ void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, Edit
 
     auto slider = std::make_unique<QSlider>(Qt::Horizontal, &panel);
     slider->setObjectName(QString::fromLatin1(d->trackBar));
-    slider->setRange(d->minValue, d->maxValue);
-    slider->setTickInterval(d->tickStep);
+    const state::EditorParam& range = state::EditorParamOf(value);
+    slider->setRange(range.Min, range.Max);
+    slider->setTickInterval(range.Tick);
     slider->setTickPosition(QSlider::TicksBelow);
-    slider->setPageStep(d->tickStep);
+    slider->setPageStep(range.Tick);
     slider->setValue(0);
     r.trackBar = slider.release();
 
     const SpinEditDescription* sd = findSpinEditDescription(QString::fromLatin1(d->spinEdit));
     r.spinEdit = createSpinEdit(*sd, panel);
-    r.spinEdit->SetMinValue(d->minValue);
-    r.spinEdit->SetMaxValue(d->maxValue);
+    r.spinEdit->SetMinValue(range.Min);
+    r.spinEdit->SetMaxValue(range.Max);
     r.spinEdit->setFixedWidth(58);
 
     if (swatch) {
@@ -267,6 +303,7 @@ QWidget* TEditorPage::BuildParameterPanel()
 
     auto tabs = std::make_unique<QTabWidget>(panel.get());
     FPageControlEditor = named(std::move(tabs), "PageControlEditor");
+    FPageControlEditor->setUsesScrollButtons(false);
 
     // Tab 1: white balance, gamma and exposure.
     {
@@ -455,29 +492,26 @@ void TEditorPage::EditorParamsChanged(QObject* Sender)
         return;
     if (TrackBar(EditorValue::ExposureShift)->value() == 0 && Sender == TrackBar(EditorValue::ExposurePreserveHls))
         return;
-    // 3. Immediate or delayed; corrections never re-develop.
-    const bool immediate = (Sender && Sender == FQuickPreview) || Sender == FButtonRotateCW || Sender == FButtonRotateCCW;
-    if (immediate) {
-        if (FActions.SetOrigNeedsUpdate)
-            FActions.SetOrigNeedsUpdate();
-    } else if (!FFlags.IsFlagsSet(state::ufNoHistory)) {
-        const auto* w = qobject_cast<const QWidget*>(Sender);
-        const QWidget* parent = w ? w->parentWidget() : nullptr;
-        if (parent
-            && (parent->objectName() == QLatin1String("PanelPostProc") || parent->objectName() == QLatin1String("PanelLevels")))
-            FFlags.SetFlags(state::ufNoRedevelop, false, true);
+    // 3. Corrections never re-develop; the controller decides the rest (delay, preset, pipeline).
+    const editor::TParamChange kind = ChangeKindOf(Sender);
+    if (kind == editor::TParamChange::PostProcessing && !FFlags.IsFlagsSet(state::ufNoHistory))
+        FFlags.SetFlags(state::ufNoRedevelop, false, true);
+    if (FActions.ParamsChanged)
+        FActions.ParamsChanged(kind);
+}
+
+editor::TParamChange TEditorPage::ChangeKindOf(QObject* Sender) const
+{
+    if ((Sender && Sender == FQuickPreview) || Sender == FButtonRotateCW || Sender == FButtonRotateCCW)
+        return editor::TParamChange::Immediate;
+    const auto* w = qobject_cast<const QWidget*>(Sender);
+    for (const QWidget* parent = w ? w->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (parent->objectName() == QLatin1String("PanelPostProc") || parent->objectName() == QLatin1String("PanelLevels"))
+            return editor::TParamChange::PostProcessing;
+        if (parent == this)
+            break;
     }
-    // 4. The preset that matches the controls now.
-    if (!FFlags.IsFlagsSet(state::ufNoPresetSelect) && FActions.UpdatePresetComboBox)
-        FActions.UpdatePresetComboBox();
-    // 5. Run now, or one second after the last of a series of changes.
-    if (immediate) {
-        if (FActions.UpdateData)
-            FActions.UpdateData(false);
-    } else {
-        FTimerChangeParams->stop();
-        FTimerChangeParams->start();
-    }
+    return editor::TParamChange::Development;
 }
 
 void TEditorPage::UpdateLinkedControls(QObject* Sender)
@@ -525,34 +559,31 @@ void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
     FFlags.ClearFlag(state::ufLinking); // see UpdateLinkedControls
 }
 
-void TEditorPage::TimerChangeParamsTimer()
-{
-    FTimerChangeParams->stop();
-    if (FActions.UpdateData)
-        FActions.UpdateData(false);
-}
-
 void TEditorPage::CB_EditorPresetChange()
 {
-    const int index = FCB_EditorPreset->currentIndex();
-    const bool standard = FActions.IsStandardPreset ? FActions.IsStandardPreset(index) : true;
-    FButtonEditorPresetDelete->setEnabled(index >= 0 && !standard);
+    UpdatePresetDeleteButton();
     if (FActions.PresetChanged)
         FActions.PresetChanged();
 }
 
-void TEditorPage::UpdateHistoryButtons()
+void TEditorPage::UpdatePresetDeleteButton()
 {
-    FButtonUndo->setEnabled(FActions.CanUndo && FActions.CanUndo());
-    FButtonRedo->setEnabled(FActions.CanRedo && FActions.CanRedo());
+    const int index = FCB_EditorPreset->currentIndex();
+    const bool standard = FActions.IsStandardPreset ? FActions.IsStandardPreset(index) : true;
+    FButtonEditorPresetDelete->setEnabled(index >= 0 && !standard);
+}
+
+void TEditorPage::UpdateHistoryButtons(bool CanUndo, bool CanRedo)
+{
+    FButtonUndo->setEnabled(CanUndo);
+    FButtonRedo->setEnabled(CanRedo);
 }
 
 void TEditorPage::ButtonRotateCCWClick(QObject* Sender)
 {
-    const bool clockwise = Sender == FButtonRotateCW;
+    // The controller turns the picture and its crop frame and re-develops at once.
     if (FActions.Rotate)
-        FActions.Rotate(clockwise);
-    EditorParamsChanged(Sender);
+        FActions.Rotate(Sender == FButtonRotateCW);
 }
 
 void TEditorPage::ButtonResetParamsClick()
@@ -636,14 +667,37 @@ void TEditorPage::setLevelsParams(const imaging::TLevelsParams& params)
         FPlaceholderLevels = params;
 }
 
-state::EditorCropFields TEditorPage::cropFields() const
+void TEditorPage::setBlackLevelMinimum(int32_t Minimum)
 {
-    return FCropFields;
+    TrackBar(EditorValue::BlackLevel)->setMinimum(Minimum);
+    SpinEdit(EditorValue::BlackLevel)->SetMinValue(Minimum);
 }
 
-void TEditorPage::setCropFields(const state::EditorCropFields& fields)
+state::PresetComboBox* TEditorPage::presetComboBox(state::TParamsType Type)
 {
-    FCropFields = fields;
+    return Type == state::ptEditor ? FEditorPresetCombo.get() : FSavePresetCombo;
+}
+
+state::TSaveParamState TEditorPage::saveStateFromForm()
+{
+    return SaveStateFromForm ? SaveStateFromForm() : editor::TEditorForm::saveStateFromForm();
+}
+
+void TEditorPage::saveStateToForm(const state::TSaveParamState& State)
+{
+    if (SaveStateToForm)
+        SaveStateToForm(State);
+}
+
+bool TEditorPage::askPresetName(QString& Name)
+{
+    return AskPresetName && AskPresetName(Name);
+}
+
+state::DialogAnswer TEditorPage::messageBox(const QString& Text, const QString& Caption, state::DialogIcon Icon,
+    state::DialogButtons Buttons)
+{
+    return MessageBox ? MessageBox(Text, Caption, Icon, Buttons) : state::DialogAnswer::Cancel;
 }
 
 } // namespace dravik::app

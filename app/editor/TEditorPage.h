@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <QWidget>
 
-#include "state/EditorControls.h"
+#include "editor/TEditorForm.h"
+#include "editor/TMainHelper.h"
 #include "state/UpdateFlags.h"
 
 class QAction;
@@ -17,7 +19,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace dravik::app {
@@ -33,22 +34,19 @@ struct EditorSliderDescription;
 // The change handlers follow the window's update flags: a change made by program code under
 // flags only keeps the linked controls in step. What a change sets in motion (a pipeline run,
 // an undo, a preset) goes to the editor controller through the Actions.
-class TEditorPage : public QWidget, public state::EditorControls {
+class TEditorPage : public QWidget, public editor::TEditorForm {
     Q_OBJECT
 public:
     // What the page asks of the editor controller and of the main window.
     struct Actions {
-        std::function<void(bool ForceFullSize)> UpdateData;
-        std::function<void()> SetOrigNeedsUpdate;
-        std::function<void()> UpdatePresetComboBox;
-        std::function<void()> PresetChanged;       // CB_EditorPresetChange after the delete-button rule
-        std::function<void()> PresetSave;          // ButtonEditorPresetSaveClick
-        std::function<void()> PresetDelete;        // ButtonEditorPresetDeleteClick
-        std::function<void(bool Undo)> UndoRedo;    // ButtonUndoRedoClick
-        std::function<bool()> CanUndo;
-        std::function<bool()> CanRedo;
-        std::function<void(bool Clockwise)> Rotate; // decoder turn and crop turn
-        std::function<void()> ResetParams;         // after the question was answered Yes
+        // A parameter control changed (after the linked controls were updated).
+        std::function<void(editor::TParamChange Kind)> ParamsChanged;
+        std::function<void()> PresetChanged;     // the controller's part of CB_EditorPresetChange
+        std::function<void()> PresetSave;        // ButtonEditorPresetSaveClick
+        std::function<void()> PresetDelete;      // ButtonEditorPresetDeleteClick
+        std::function<void(bool Undo)> UndoRedo; // ButtonUndoRedoClick
+        std::function<void(bool Clockwise)> Rotate;
+        std::function<void()> ResetParams;       // after the question was answered Yes
         std::function<void()> ShowOriginal;
         std::function<void()> HideOriginal;
         std::function<void()> Crop;
@@ -75,15 +73,25 @@ public:
     void EditorParamsChanged(QObject* Sender);
     void UpdateLinkedControls(QObject* Sender);
     void SpinEditChange(TsKdSpinEdit* Sender);
-    void TimerChangeParamsTimer();
     void CB_EditorPresetChange();
-    void UpdateHistoryButtons();
+    // The delete button follows the selected preset (standard presets are never deleted).
+    void UpdatePresetDeleteButton();
+    void UpdateHistoryButtons(bool CanUndo, bool CanRedo);
     void ButtonRotateCCWClick(QObject* Sender);
     void ButtonResetParamsClick();
-    // Asks before the reset; replaced by tests. True for Yes.
-    std::function<bool(const QString& Text)> AskQuestion;
+    // The kind of change a control reports.
+    editor::TParamChange ChangeKindOf(QObject* Sender) const;
 
-    QTimer* TimerChangeParams() const { return FTimerChangeParams; }
+    // The page's dialogs; tests replace them. AskQuestion: true for Yes.
+    std::function<bool(const QString& Text)> AskQuestion;
+    std::function<bool(QString& Name)> AskPresetName;
+    std::function<state::DialogAnswer(const QString& Text, const QString& Caption, state::DialogIcon Icon,
+        state::DialogButtons Buttons)>
+        MessageBox;
+    // The save page's part of the form, once there is a save page.
+    std::function<state::TSaveParamState()> SaveStateFromForm;
+    std::function<void(const state::TSaveParamState&)> SaveStateToForm;
+    void SetSavePresetComboBox(state::PresetComboBox* Combo) { FSavePresetCombo = Combo; }
     QSlider* TrackBar(state::EditorValue value) const;
     TsKdSpinEdit* SpinEdit(state::EditorValue value) const;
     QComboBox* CB_EditorPreset() const { return FCB_EditorPreset; }
@@ -105,8 +113,14 @@ public:
     void setValue(state::EditorValue control, int32_t position) override;
     imaging::TLevelsParams levelsParams() const override;
     void setLevelsParams(const imaging::TLevelsParams& params) override;
-    state::EditorCropFields cropFields() const override;
-    void setCropFields(const state::EditorCropFields& fields) override;
+    // TEditorForm
+    void setBlackLevelMinimum(int32_t Minimum) override;
+    state::PresetComboBox* presetComboBox(state::TParamsType Type) override;
+    state::TSaveParamState saveStateFromForm() override;
+    void saveStateToForm(const state::TSaveParamState& State) override;
+    bool askPresetName(QString& Name) override;
+    state::DialogAnswer messageBox(const QString& Text, const QString& Caption, state::DialogIcon Icon,
+        state::DialogButtons Buttons) override;
 
     // Levels of the placeholder panel, until the levels panel takes over.
     std::function<imaging::TLevelsParams()> GetLevelsParams;
@@ -132,8 +146,9 @@ private:
     Actions FActions;
     QAction* FQuickPreview = nullptr;
     std::map<state::EditorValue, SliderRow> FRows;
-    state::EditorCropFields FCropFields;
     imaging::TLevelsParams FPlaceholderLevels;
+    std::unique_ptr<state::PresetComboBox> FEditorPresetCombo;
+    state::PresetComboBox* FSavePresetCombo = nullptr;
 
     QWidget* FPanelImgEditor = nullptr;
     QWidget* FPanelEditorBottom = nullptr;
@@ -156,7 +171,6 @@ private:
     QToolButton* FButtonResetParams = nullptr;
     QToolButton* FButtonCompare = nullptr;
     QToolButton* FButtonCrop = nullptr;
-    QTimer* FTimerChangeParams = nullptr;
 };
 
 } // namespace dravik::app

@@ -192,15 +192,24 @@ TImageZoomForm::TImageZoomForm(QWidget* parent)
     FView->installEventFilter(this);
 }
 
-void TImageZoomForm::BitmapChanged()
+void TImageZoomForm::SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap)
 {
+    FBitmap = std::move(Bitmap);
     // Format_RGB32 reads the same 0xAARRGGBB words as the bitmap holds; alpha is ignored.
-    if (FBitmap.isEmpty())
+    if (!FBitmap || FBitmap->isEmpty())
         FImage = QImage();
     else
-        FImage = QImage(reinterpret_cast<const uchar*>(FBitmap.bits()), FBitmap.width(), FBitmap.height(),
-            qsizetype(FBitmap.bytesPerLine()), QImage::Format_RGB32);
+        FImage = QImage(reinterpret_cast<const uchar*>(FBitmap->bits()), FBitmap->width(), FBitmap->height(),
+            qsizetype(FBitmap->bytesPerLine()), QImage::Format_RGB32);
     FView->setImage(FImage);
+    if (IsFitMode())
+        ScaleFitImg();
+}
+
+const imaging::Bitmap32& TImageZoomForm::Bitmap() const
+{
+    static const imaging::Bitmap32 empty;
+    return FBitmap ? *FBitmap : empty;
 }
 
 void TImageZoomForm::BeginUpdate()
@@ -240,12 +249,12 @@ void TImageZoomForm::ShowScaleLabel()
 
 void TImageZoomForm::ScaleFitImg()
 {
-    if (FBitmap.isEmpty()) {
+    if (Bitmap().isEmpty()) {
         FButtonFitImage->setChecked(true);
         FButtonFullsize->setChecked(false);
         return;
     }
-    const double zoom = FitZoom(FView->clientSize(), QSize(FBitmap.width(), FBitmap.height()));
+    const double zoom = FitZoom(FView->clientSize(), QSize(FBitmap->width(), FBitmap->height()));
     FView->setScrollBarsAuto(false);
     SetScale(zoom);
     FButtonFullsize->setChecked(false);
@@ -388,20 +397,15 @@ void TImageZoomForm::ImgViewInvalidateHack()
     FView->relayout();
 }
 
-void TImageZoomForm::ShowProgress(raw::TProgressEvent Event, int Position)
+void TImageZoomForm::SetProgress(int Position, int Maximum)
 {
-    switch (Event) {
-    case raw::TProgressEvent::Started:
-        FProgressBar->setValue(0);
-        FProgressBar->show();
-        break;
-    case raw::TProgressEvent::Stage:
-        FProgressBar->setValue(std::clamp(Position, 0, kProgressMax));
-        break;
-    case raw::TProgressEvent::Finished:
+    if (Position < 0) {
         FProgressBar->hide();
-        break;
+        return;
     }
+    FProgressBar->setMaximum(Maximum > 0 ? Maximum : kProgressMax);
+    FProgressBar->setValue(std::clamp(Position, 0, FProgressBar->maximum()));
+    FProgressBar->show();
 }
 
 void TImageZoomForm::resizeEvent(QResizeEvent* event)
@@ -476,7 +480,7 @@ void TImageZoomForm::ImgViewMouseUp(QMouseEvent* event)
 {
     FMousePressed = false;
     FView->viewport()->unsetCursor();
-    if (!(IsPickerArmed && IsPickerArmed()) || FBitmap.isEmpty())
+    if (!(IsPickerArmed && IsPickerArmed()) || Bitmap().isEmpty())
         return;
     const QPointF p = FView->viewportToBitmap(event->position());
     emit ColorPickRequested(QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 
 #include "imaging/Bitmap32.h"
-#include "raw/TPyLibraw.h"
 
 class QLabel;
 class QProgressBar;
@@ -22,8 +22,8 @@ class ZoomImageView;
 // and a zoom bar under the image. A borderless panel (QWidget) that a page places in its own
 // container and the main window moves between pages.
 //
-// The view owns its bitmap (the pipeline writes into Bitmap() and announces the change with
-// BitmapChanged()); it is shown through a QImage over the same memory, nothing is copied.
+// The view shows a finished bitmap that it shares with its producer (the editor controller hands
+// out bitmaps it never changes again), through a QImage over the same memory: nothing is copied.
 class TImageZoomForm : public QWidget {
     Q_OBJECT
 public:
@@ -39,10 +39,10 @@ public:
     // pixels to spare); 0 for an empty bitmap.
     static double FitZoom(QSize client, QSize bitmap);
 
-    imaging::Bitmap32& Bitmap() { return FBitmap; }
-    const imaging::Bitmap32& Bitmap() const { return FBitmap; }
-    // Shows the bitmap again after its pixels or size changed.
-    void BitmapChanged();
+    // Shows a bitmap (null or empty: nothing); refits in fit mode.
+    void SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap);
+    // The bitmap shown; an empty one when there is none.
+    const imaging::Bitmap32& Bitmap() const;
     // Holds repainting while the bitmap is rebuilt (counted).
     void BeginUpdate();
     void EndUpdate();
@@ -70,8 +70,8 @@ public:
     std::function<bool()> IsPickerButtonDown;
     std::function<bool()> IsPickerArmed;
 
-    // Follows a development's progress (the decoder's callback, handed to the UI thread).
-    void ShowProgress(raw::TProgressEvent Event, int Position);
+    // Follows a development's progress: Position of Maximum; a negative Position hides the bar.
+    void SetProgress(int Position, int Maximum);
 
     ZoomImageView* ImgView32() const { return FView; }
     QProgressBar* ProgressBar() const { return FProgressBar; }
@@ -108,7 +108,7 @@ private:
     void ImgViewMouseUp(QMouseEvent* event);
     void ImgViewMouseLeave();
 
-    imaging::Bitmap32 FBitmap;
+    std::shared_ptr<const imaging::Bitmap32> FBitmap;
     QImage FImage;
     double FCurrentZoom = 100.0;
     bool FCanZoom = true;

@@ -11,6 +11,7 @@
 #include "FontUtils.h"
 #include "InstallationCheck.h"
 #include "TMainForm.h"
+#include "editor/TMainHelper.h"
 #include "state/SettingsStore.h"
 
 namespace dravik::app {
@@ -31,13 +32,17 @@ int RunProgram(const QStringList& Arguments)
         QMessageBox::information(nullptr, QStringLiteral("Dravik"), MissingComponentsMessage());
         result = 1;
     } else {
-        auto window = std::make_unique<TMainForm>();
+        // The process-wide editor controller before the window, freed after it.
+        auto mainHelper = std::make_unique<editor::TMainHelper>(state::SettingsStore::AppDataDir());
+        auto window = std::make_unique<TMainForm>(*mainHelper);
         window->LoadPlacement();
         if (!Arguments.isEmpty() && !window->OpenPath(Arguments.first()))
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
         window->show();
         result = QApplication::exec();
+        window.reset();
+        mainHelper->CancelAll();
     }
     UnloadPrivateFonts(fonts);
     return result;

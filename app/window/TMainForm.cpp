@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,10 @@
 #include "TPlaceholderPage.h"
 #include "TPyPopupMenu.h"
 #include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
+#include "state/TPresets.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TProjectFile.h"
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "widgets/TImageZoomForm.h"
@@ -78,8 +83,10 @@ QToolButton* makeTitleButton(QWidget& parent, const char* name, const QString& t
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     : QMainWindow(parent)
+    , FMainHelper(MainHelper)
+    , FFlags(MainHelper.UpdateFlags())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Dravik"));
@@ -91,13 +98,39 @@ TMainForm::TMainForm(QWidget* parent)
     // Default hooks: the real system.
     FHooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
     FHooks.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FHooks.GetRunsCount = [] {
-        // The count of program runs: 1 for a missing or non-positive stored value.
-        if (!state::SettingsStore::KeyReadable())
-            return -1;
-        const int stored = state::SettingsStore::RegReadInteger(QStringLiteral("Runs"), -1);
-        const int runs = stored <= 0 ? 1 : stored + 1;
-        return state::SettingsStore::RegWriteInteger(QStringLiteral("Runs"), runs) ? runs : -1;
+    FHooks.GetRunsCount = [] { return editor::TMainHelper::GetRunsCount(); };
+    FHooks.GetSocialN = [] { return editor::TMainHelper::GetSocialN(); };
+    FHooks.IsFirstRun = [] { return editor::TMainHelper::IsFirstRun(); };
+    FHooks.RestoreHiddenDialogs = [] { return editor::TMainHelper::RestoreHiddenDialogs(); };
+    FHooks.LeaveEditor = [this] {
+        if (!FMainHelper.PathCurrentImg().isEmpty()) {
+            try {
+                FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
+            } catch (const std::exception&) {
+                // A folder that cannot be written keeps nothing; the page still changes.
+            }
+        }
+    };
+    FHooks.LeaveBrowser = [this] {
+        // Without the browser's grid: a photograph must be in the editor or chosen already.
+        if (QFileInfo(FMainHelper.PathCurrentImg()).isFile() || QFileInfo(FMainHelper.PathSelectedImg()).isFile())
+            return true;
+        AskMessage(QStringLiteral("Файл не выбран"), QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."),
+            QMessageBox::Information, QMessageBox::Ok);
+        return false;
+    };
+    FHooks.StoreStatesOnClose = [this] {
+        // An error in the first skips the second.
+        if (!FMainHelper.PathCurrentImg().isEmpty())
+            FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
+        FMainHelper.ParamsLastUsed().WriteLastSaveParams();
+    };
+    FHooks.OpenPhoto = [this](const QString& path) {
+        FMainHelper.setPathSelectedImg(path);
+        if (ActivePage() == pgEditor)
+            PageChangeStep(pgEditor);
+        else
+            ShowPage(pgEditor); // the command line's photograph: no grid selection to check
     };
 
     auto central = std::make_unique<QWidget>(this);
@@ -143,8 +176,123 @@ TMainForm::TMainForm(QWidget* parent)
         emit TimerDialogsFired();
     });
 
+    // Created with every update suppressed and frozen, until the presets are in place.
+    FMainHelper.setOrigNeedsUpdate(false);
+    SetFlags(state::ufFrozen | state::ufAllUpdates);
+    BindEditor();
+    LoadPresets();
     ShowPage(pgBrowser);
     qApp->installEventFilter(this);
+}
+
+void TMainForm::BindEditor()
+{
+    editor::TMainHelper& h = FMainHelper;
+    h.setForm(FEditorPage);
+    TEditorPage::Actions a;
+    a.ParamsChanged = [&h](editor::TParamChange kind) { h.EditorParamsChanged(kind); };
+    a.PresetChanged = [&h] { h.EditorPresetChanged(); };
+    a.PresetSave = [this] { ButtonEditorPresetSaveClick(); };
+    a.PresetDelete = [this] { ButtonEditorPresetDeleteClick(); };
+    a.UndoRedo = [&h](bool undo) {
+        if (undo)
+            h.Undo();
+        else
+            h.Redo();
+    };
+    a.Rotate = [&h](bool clockwise) { h.Rotate(clockwise); };
+    a.ResetParams = [&h] { h.ResetAll(); };
+    a.ShowOriginal = [&h] { h.ShowOriginalImage(); };
+    a.HideOriginal = [&h] { h.HideOriginalImage(); };
+    a.Crop = [this] { emit CropRequested(FEditorPage->PanelImgEditor()); };
+    a.SaveAsImage = [this] {
+        PageButton(pgSave)->click();
+        FImageZoomForm->setFocus();
+    };
+    a.SaveOneClick = [this] { emit SaveOneClickRequested(); };
+    a.BatchProcessing = [this] { emit BatchProcessingRequested(); };
+    a.IsStandardPreset = [&h](int index) {
+        const state::TPresetEntry* e = h.PresetsEditor().Entry(index);
+        return !e || e->IsStandard;
+    };
+    FEditorPage->SetActions(std::move(a));
+
+    connect(&h, &editor::TMainHelper::viewImageChanged, this,
+        [this](const editor::BitmapPtr& image) { FImageZoomForm->SetBitmap(image); });
+    connect(&h, &editor::TMainHelper::imageLoaded, this, [this] { FImageZoomForm->ScaleFitImg(); });
+    connect(&h, &editor::TMainHelper::lockChanged, this, [this](bool locked) { SetLock(locked); });
+    connect(&h, &editor::TMainHelper::progressChanged, FImageZoomForm, &TImageZoomForm::SetProgress);
+    connect(&h, &editor::TMainHelper::historyChanged, FEditorPage, &TEditorPage::UpdateHistoryButtons);
+    connect(&h, &editor::TMainHelper::presetSelected, this, [this](state::TParamsType type, int) {
+        if (type == state::ptEditor)
+            FEditorPage->UpdatePresetDeleteButton();
+    });
+    connect(&h, &editor::TMainHelper::errorOccurred, this, &TMainForm::ShowEditorError);
+}
+
+void TMainForm::ShowEditorError(const QString& Message)
+{
+    // Window-modal and not blocking: the event loop and the developments go on.
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Dravik"), Message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("EditorErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box.release()->open(); // owned by the window, deleted when closed
+}
+
+void TMainForm::LoadPresets()
+{
+    using state::SettingsStore;
+    using state::DataKind;
+    // The shipped editor presets are copied while their marker is missing, the save presets at
+    // every start.
+    SettingsStore::DataFilePath(QStringLiteral("_Default.dkpf"), DataKind::Presets, true);
+    FMainHelper.PresetsEditor().Init(SettingsStore::DataFilePath(QString(), DataKind::Presets, false), state::ptEditor);
+    SettingsStore::DataFilePath(QString(), DataKind::SavePresets, true);
+    FMainHelper.PresetsSave().Init(SettingsStore::DataFilePath(QString(), DataKind::SavePresets, false), state::ptSave);
+    try {
+        FMainHelper.ParamsLastUsed().ReadLastSaveParams();
+    } catch (const std::exception&) {
+        // Damaged last save settings: the standard ones stand.
+    }
+    SetFlags(0, true);
+    FEditorPage->UpdatePresetDeleteButton();
+}
+
+void TMainForm::ButtonEditorPresetSaveClick()
+{
+    SetFlags(state::ufFrozen | state::ufAllUpdates, true);
+    try {
+        FMainHelper.PresetsEditor().CreateAndSave();
+    } catch (const state::ProjectFileError& e) {
+        AskMessage(QStringLiteral("Dravik"),
+            QStringLiteral("Не удалось сохранить пресет.\n%1").arg(QString::fromUtf8(e.what())), QMessageBox::Warning,
+            QMessageBox::Ok);
+    }
+    // With every update suppressed this only takes the state the controls show now.
+    FMainHelper.UpdateData(false);
+    SetFlags(0, true);
+    FEditorPage->UpdatePresetDeleteButton();
+}
+
+void TMainForm::ButtonEditorPresetDeleteClick()
+{
+    state::TPresets& presets = FMainHelper.PresetsEditor();
+    QComboBox* combo = FEditorPage->CB_EditorPreset();
+    const QString name = combo->currentText();
+    const int index = presets.FindByName(name);
+    const state::TPresetEntry* entry = presets.Entry(index);
+    if (!entry || entry->IsStandard)
+        return;
+    const state::DialogAnswer answer = FEditorPage->messageBox(
+        QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(name), QStringLiteral("Подтвердите удаление"),
+        state::DialogIcon::Question, state::DialogButtons::YesNo);
+    if (answer != state::DialogAnswer::Yes)
+        return;
+    presets.Delete(index);
+    presets.UpdatePresetsList(-1);
+    if (state::PresetComboBox* list = FEditorPage->presetComboBox(state::ptEditor))
+        list->setCurrentIndex(presets.FindByName(state::PresetNameUser()));
+    FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
 }
 
 TMainForm::~TMainForm()
@@ -412,9 +560,36 @@ void TMainForm::ShowPage(int Page)
         }
     }
     update();
+    PageChangeStep(Page);
     if (FHooks.PageShown)
         FHooks.PageShown(Page);
     emit PageChanged(Page);
+}
+
+void TMainForm::PageChangeStep(int Page)
+{
+    editor::TMainHelper& h = FMainHelper;
+    const QString selected = h.PathSelectedImg();
+    switch (Page) {
+    case pgEditor:
+        if (!selected.isEmpty())
+            h.LoadImageToEditor(selected, false, false);
+        FImageZoomForm->ScaleFitImg();
+        break;
+    case pgSave:
+    case pgPrint:
+        if (!selected.isEmpty() && h.PathCurrentImg() != selected) {
+            h.LoadImageToEditor(selected, true, false);
+            h.setFirstTryToOptiimize(true);
+        } else {
+            h.GetFullSizeImage();
+        }
+        if (Page == pgSave)
+            h.setOptimNeedsUpdate(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void TMainForm::LoadPlacement()

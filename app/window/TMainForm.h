@@ -18,6 +18,10 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 
+namespace dravik::editor {
+class TMainHelper;
+}
+
 namespace dravik::app {
 
 class TEditorPage;
@@ -49,7 +53,9 @@ public:
         mtRestoreDialogs = 10
     };
 
-    explicit TMainForm(QWidget* parent = nullptr);
+    // MainHelper: the editor controller, created before the window and outliving it; it also
+    // keeps the update flags.
+    explicit TMainForm(editor::TMainHelper& MainHelper, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Puts a page's own widget in place of its placeholder (the window takes it).
@@ -59,12 +65,19 @@ public:
     TEditorPage* EditorPage() const { return FEditorPage; }
     TImageZoomForm* EditorZoomView() const { return FImageZoomForm; }
 
-    // The update flags (FlagsNoUpd with its backup).
+    editor::TMainHelper& MainHelper() const { return FMainHelper; }
+    // The update flags (FlagsNoUpd with its backup), kept by the controller.
     state::UpdateFlags& Flags() { return FFlags; }
     void SetFlags(uint32_t Value, bool ForceSet = false, bool Add = false) { FFlags.SetFlags(Value, ForceSet, Add); }
     void ClearFlag(uint32_t Value, bool ForceSet = false) { FFlags.ClearFlag(Value, ForceSet); }
     void RestoreFlags() { FFlags.RestoreFlags(); }
     bool IsFlagsSet(uint32_t Value) const { return FFlags.IsFlagsSet(Value); }
+
+    // Makes sure the preset folders hold the shipped presets and loads both preset lists.
+    void LoadPresets();
+    // The editor's presets: save the current state as a new one, delete the selected one.
+    void ButtonEditorPresetSaveClick();
+    void ButtonEditorPresetDeleteClick();
 
     // Handles pending events, then disables (or enables) the page buttons and the pages.
     void SetLock(bool Locked);
@@ -145,6 +158,11 @@ signals:
     // The window is closing: stop the thumbnail loader and every other worker.
     void Closing();
     void PageChanged(int Page);
+    // Hooks for the dialogs built elsewhere: the crop dialog (with the container the zoom view
+    // returns to), the one-click save menu and the batch wizard.
+    void CropRequested(QWidget* ImageZoomFormParent);
+    void SaveOneClickRequested();
+    void BatchProcessingRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,12 +175,18 @@ private:
     void BuildMenu();
     void CentrePageButtons();
     void ShowPage(int Page);
+    // What a page needs when it is shown (load, full size).
+    void PageChangeStep(int Page);
     void FirstShow();
     bool HandleKey(QKeyEvent* event);
     void RouteFocus(QWidget* Target);
     int AskMessage(const QString& Title, const QString& Text, int Icon, int Buttons);
 
-    state::UpdateFlags FFlags;
+    void BindEditor();
+    void ShowEditorError(const QString& Message);
+
+    editor::TMainHelper& FMainHelper;
+    state::UpdateFlags& FFlags;
     Hooks FHooks;
     QWidget* FPanelTop = nullptr;
     QWidget* FPanelTitle = nullptr;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <memory>
+
 #include "widgets/TImageZoomForm.h"
 #include "widgets/ZoomImageView.h"
 
@@ -26,9 +28,9 @@ struct ShownView {
     }
     void setBitmap(int w, int h)
     {
-        form.Bitmap().setSize(w, h);
-        form.Bitmap().fill(0xFF808080u);
-        form.BitmapChanged();
+        auto bmp = std::make_shared<dravik::imaging::Bitmap32>(w, h);
+        bmp->fill(0xFF808080u);
+        form.SetBitmap(bmp);
     }
     TImageZoomForm form;
 };
@@ -276,14 +278,14 @@ void TImageZoomFormTest::progressBarFollowsADevelopment()
     QProgressBar* bar = v.form.ProgressBar();
     QCOMPARE(bar->maximum(), 20);
     QVERIFY(!bar->isVisible());
-    v.form.ShowProgress(dravik::raw::TProgressEvent::Started, 0);
+    v.form.SetProgress(0, 20);
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->value(), 0);
-    v.form.ShowProgress(dravik::raw::TProgressEvent::Stage, 7);
+    v.form.SetProgress(7, 20);
     QCOMPARE(bar->value(), 7);
-    v.form.ShowProgress(dravik::raw::TProgressEvent::Stage, 25);
+    v.form.SetProgress(25, 20);
     QCOMPARE(bar->value(), 20);
-    v.form.ShowProgress(dravik::raw::TProgressEvent::Finished, 0);
+    v.form.SetProgress(-1, 20);
     QVERIFY(!bar->isVisible());
 }
 
@@ -294,8 +296,7 @@ void TImageZoomFormTest::imageIsShownWithoutACopy()
     const QImage& image = v.form.ImgView32()->image();
     QCOMPARE(image.size(), QSize(64, 32));
     QCOMPARE(static_cast<const void*>(image.constBits()), static_cast<const void*>(v.form.Bitmap().bits()));
-    v.form.Bitmap().clear();
-    v.form.BitmapChanged();
+    v.form.SetBitmap(nullptr);
     QVERIFY(v.form.ImgView32()->image().isNull());
     // Fit on an empty bitmap changes nothing but the fit button.
     const double zoom = v.form.CurrentZoom();
