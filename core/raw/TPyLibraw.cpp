@@ -194,7 +194,7 @@ int TPyLibraw::LibrawProgressCallback(void* Data, int Stage, int Iteration, int 
     if (self && self->FProgress)
         self->FProgress(TProgressEvent::Stage, 1 + std::bit_width(unsigned(Stage)));
     // Cancelling is honoured whether or not anyone watches the progress.
-    return CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
+    return self && self->StopRequested() ? 1 : CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
@@ -232,7 +232,7 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
     libraw_set_memerror_handler(data, nullptr, nullptr);
 
     int result = libraw_dcraw_process(data);
-    if (CancelRAWProcessing.load())
+    if (StopRequested())
         return false;
     if (result == LIBRAW_OUT_OF_ORDER_CALL) {
         // The handle lost its unpacked data: unpack again and develop once more.
@@ -241,7 +241,7 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
             if (ApplyParams)
                 RAWParametersApply(nullptr, false);
             result = libraw_dcraw_process(data);
-            if (CancelRAWProcessing.load())
+            if (StopRequested())
                 return false;
         }
     }

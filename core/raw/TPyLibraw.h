@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include <QString>
 
@@ -74,6 +75,11 @@ public:
     QString LastLibRawErrorText() const;
 
     void SetProgressCallback(TProgressCallback Callback) { FProgress = std::move(Callback); }
+    // A per-job stop: once requested, the development in progress ends early and fails silently,
+    // as it does for CancelRAWProcessing (LibRaw then drops the file: open it again before the
+    // next development). Set it before each development.
+    void SetStopToken(std::stop_token Token) { FStop = std::move(Token); }
+    bool StopRequested() const { return CancelRAWProcessing.load(std::memory_order_relaxed) || FStop.stop_requested(); }
 
     bool HasHandle() const;
     // Sizes of the opened file; false without a handle.
@@ -103,6 +109,7 @@ private:
     int FLibRawResult = 0;
     QString FLibRawDetail; // our own reason where LibRaw was not asked
     TProgressCallback FProgress;
+    std::stop_token FStop;
 };
 
 } // namespace dravik::raw

@@ -1,0 +1,410 @@
+// The editor's parameter panel on its own: every control with its range, tick step, caption and
+// hint; the change handlers with the window's flags; the delay timer; spin edits and track bars
+// in step; the reset question.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "TsKdSpinEdit.h"
+#include "editor/EditorSliders.h"
+#include "editor/TEditorPage.h"
+
+using dravik::app::TEditorPage;
+using dravik::state::EditorValue;
+
+namespace {
+
+// A page with counting actions.
+struct CountingPage {
+    CountingPage()
+    {
+        TEditorPage::Actions a;
+        a.UpdateData = [this](bool) {
+            ++runs;
+            flagsAtRun = flags.FlagsNoUpd();
+            flags.SetFlags(0); // as the pipeline ends
+        };
+        a.SetOrigNeedsUpdate = [this] { ++originals; };
+        a.UpdatePresetComboBox = [this] { ++presetSelections; };
+        a.Rotate = [this](bool cw) { rotations.append(cw); };
+        a.ResetParams = [this] { ++resets; };
+        page.SetActions(a);
+    }
+    QSlider* bar(EditorValue v) const { return page.TrackBar(v); }
+    dravik::app::TsKdSpinEdit* spin(EditorValue v) const { return page.SpinEdit(v); }
+    template <class T>
+    T* child(const char* name) const
+    {
+        return page.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    dravik::state::UpdateFlags flags;
+    TEditorPage page {flags};
+    int runs = 0;
+    uint32_t flagsAtRun = 0;
+    int originals = 0;
+    int presetSelections = 0;
+    QList<bool> rotations;
+    int resets = 0;
+};
+
+void typeInto(dravik::app::TsKdSpinEdit* edit, const QString& text)
+{
+    edit->SetText(text); // as typing does, the change event follows
+}
+
+} // namespace
+
+class TEditorPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlIsThereWithItsSettings();
+    void tabsCaptionsAndPanels();
+    void buttonsWithTheirHints();
+    void whiteBalanceBarsOnlyInManualMode();
+    void highlightPreservationNeedsAPositiveShift();
+    void exposureLabel();
+    void spinEditTextMovesItsTrackBar();
+    void fiveBrightnessMovesGiveOneRunWithoutDevelopment();
+    void developmentChangeIsDelayedAndDevelops();
+    void changesUnderFlagsOnlyLinkControls();
+    void rotateButtonsDevelopAtOnce();
+    void resetAsksFirst();
+    void levelsPanelCanBeSwappedIn();
+    void controlsAsTheParameterTransfersSeeThem();
+};
+
+void TEditorPageTest::everyControlIsThereWithItsSettings()
+{
+    CountingPage p;
+    struct Case {
+        const char* bar;
+        const char* spin;
+        int min, max, tick;
+    };
+    const Case cases[] = {
+        {"TrackBarWBRed", "SpinEditRed", -100, 100, 10},
+        {"TrackBarWBGreen", "SpinEditGreen", -100, 100, 10},
+        {"TrackBarWBBlue", "SpinEditBlue", -100, 100, 10},
+        {"TrackBarGamma", "SpinEditGamma", 0, 100, 5},
+        {"TrackBarExpShift", "SpinEditExpShift", -100, 100, 10},
+        {"TrackBarExpPreserveHl", "SpinEditExpPreserveHl", 0, 100, 5},
+        {"TrackBarNoiceReductionL", "SpinEditNoiceReductionL", 0, 100, 5},
+        {"TrackBarNoiceReductionC", "SpinEditNoiceReductionC", 0, 100, 5},
+        {"TrackBarBlackLevel", "SpinEditBlackLevel", -100, 100, 10},
+        {"TrackBarBrightness", "SpinEditBrightness", -100, 100, 10},
+        {"TrackBarContrast", "SpinEditContrast", -100, 100, 10},
+        {"TrackBarSaturation", "SpinEditSaturation", -100, 100, 10},
+        {"TrackBarHue", "SpinEditHue", -180, 180, 18},
+    };
+    QCOMPARE(int(dravik::app::editorSliderDescriptions().size()), int(std::size(cases)));
+    for (const Case& c : cases) {
+        auto* bar = p.child<QSlider>(c.bar);
+        auto* spin = p.child<dravik::app::TsKdSpinEdit>(c.spin);
+        QVERIFY2(bar && spin, c.bar);
+        QCOMPARE(bar->minimum(), c.min);
+        QCOMPARE(bar->maximum(), c.max);
+        QCOMPARE(bar->tickInterval(), c.tick);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(spin->MinValue(), c.min);
+        QCOMPARE(spin->MaxValue(), c.max);
+        QCOMPARE(spin->Text(), QStringLiteral("0"));
+        // Fields of the 0..100 bars take digits only.
+        QCOMPARE(spin->AllowNegative(), c.min < 0);
+    }
+    struct Caption {
+        const char* label;
+        const char* text;
+    };
+    const Caption captions[] = {{"LabelGamma", "Гамма:"},
+        {"LabelExpPreserveHl", "Сохранение деталей в светлых областях:"}, {"LabelNoiceReductionL", "Световой шум:"},
+        {"LabelNoiceReductionC", "Цветовой шум:"}, {"LabelBlackLevel", "Уровень черного и контраст:"},
+        {"LabelBrightness", "Яркость:"}, {"LabelContrast", "Контраст:"}, {"LabelSaturation", "Насыщенность:"},
+        {"LabelHue", "Цветовой тон:"}};
+    for (const Caption& c : captions)
+        QCOMPARE(p.child<QLabel>(c.label)->text(), QString::fromUtf8(c.text));
+
+    const char* radios[][2] = {{"RB_RAW_UseAutoWB", "Автоматическая настройка"},
+        {"RB_RAW_UseCameraWB", "Настройки камеры"}, {"RB_RAW_ManualWB", "Ручная корректировка"}};
+    for (auto& r : radios)
+        QCOMPARE(p.child<QRadioButton>(r[0])->text(), QString::fromUtf8(r[1]));
+    QVERIFY(p.child<QRadioButton>("RB_RAW_UseAutoWB")->isChecked());
+    auto* fbdd = p.child<QComboBox>("CB_NoiseReductionFBDD");
+    QCOMPARE(fbdd->count(), 3);
+    QCOMPARE(fbdd->itemText(0), QStringLiteral("Не использовать"));
+    QCOMPARE(fbdd->itemText(1), QStringLiteral("Легкое подавление шумов"));
+    QCOMPARE(fbdd->itemText(2), QStringLiteral("Полное подавление шумов"));
+    QCOMPARE(p.page.TimerChangeParams()->interval(), 1000);
+    QVERIFY(p.page.TimerChangeParams()->isSingleShot());
+    QVERIFY(!p.page.TimerChangeParams()->isActive());
+}
+
+void TEditorPageTest::tabsCaptionsAndPanels()
+{
+    CountingPage p;
+    QTabWidget* tabs = p.child<QTabWidget>("PageControlEditor");
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("  Основное  "));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("  Шумы  "));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("  Пост-обработка  "));
+    // Which tab holds which control.
+    QVERIFY(tabs->widget(0)->isAncestorOf(p.bar(EditorValue::Gamma)));
+    QVERIFY(tabs->widget(1)->isAncestorOf(p.child<QComboBox>("CB_NoiseReductionFBDD")));
+    QVERIFY(tabs->widget(1)->isAncestorOf(p.bar(EditorValue::BlackLevel)));
+    for (EditorValue v : {EditorValue::Brightness, EditorValue::Contrast, EditorValue::Saturation, EditorValue::Hue})
+        QCOMPARE(p.bar(v)->parentWidget()->objectName(), QStringLiteral("PanelPostProc"));
+    QVERIFY(p.child<QWidget>("PanelLevels")->isAncestorOf(p.page.LevelsPanel()));
+    QVERIFY(tabs->widget(2)->isAncestorOf(p.child<QWidget>("PanelLevels")));
+    for (const char* section : {"Баланс белого:", "Гамма-коррекция и экспозиция:", "Подавление шумов:",
+             "Подавление импульсных шумов:", "Контраст:", "Яркость, контраст, насыщенность:", "Уровни:"}) {
+        bool found = false;
+        for (QLabel* l : p.page.findChildren<QLabel*>())
+            found = found || (l->text() == QString::fromUtf8(section) && l->property("section").toBool());
+        QVERIFY2(found, section);
+    }
+}
+
+void TEditorPageTest::buttonsWithTheirHints()
+{
+    CountingPage p;
+    struct Case {
+        const char* name;
+        const char* text; // empty: an icon-like caption of our own
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"ButtonUndo", "", "Отменить действие (Ctrl+Z)"},
+        {"ButtonRedo", "", "Повторить действие (Ctrl+Shift+Z)"},
+        {"ButtonRotateCW", "+90°", "Повернуть на 90 градусов по часовой стрелке"},
+        {"ButtonRotateCCW", "-90°", "Повернуть на 90 градусов против часовой стрелки"},
+        {"ButtonResetParams", "Сбросить все", "Установить все параметры в исходное состояние"},
+        {"ButtonCompare", "Cравнить", "Зажмите, чтобы сравнить с оригиналом"},
+        {"ButtonCrop", "", "Кадрировать"},
+        {"ButtonEditorPresetSave", "", "Сохранить параметры в пресет"},
+        {"ButtonEditorPresetDelete", "", "Удалить пресет"},
+    };
+    for (const Case& c : cases) {
+        auto* b = p.child<QToolButton>(c.name);
+        QVERIFY2(b, c.name);
+        QCOMPARE(b->toolTip(), QString::fromUtf8(c.hint));
+        if (*c.text)
+            QCOMPARE(b->text(), QString::fromUtf8(c.text));
+    }
+    QVERIFY(p.child<QComboBox>("CB_EditorPreset"));
+    QVERIFY(!p.child<QToolButton>("ButtonEditorPresetDelete")->isEnabled());
+    QVERIFY(!p.child<QToolButton>("ButtonUndo")->isEnabled());
+    QVERIFY(!p.child<QToolButton>("ButtonRedo")->isEnabled());
+    const char* bottom[][2] = {{"ButtonEditorSaveAsImg", "СОХРАНИТЬ КАК ИЗОБРАЖЕНИЕ"},
+        {"ButtonSaveOneClick", "СОХРАНИТЬ В 1 КЛИК"}, {"ButtonEditorBatchProc", "ПАКЕТНАЯ ОБРАБОТКА"}};
+    for (auto& b : bottom)
+        QCOMPARE(p.child<QPushButton>(b[0])->text(), QString::fromUtf8(b[1]));
+}
+
+void TEditorPageTest::whiteBalanceBarsOnlyInManualMode()
+{
+    CountingPage p;
+    QSlider* red = p.bar(EditorValue::WBRed);
+    QVERIFY(!red->isEnabled());
+    QVERIFY(!p.spin(EditorValue::WBRed)->isEnabled());
+    // Moved while automatic white balance is selected: its field follows, nothing else happens.
+    red->setValue(30);
+    QCOMPARE(p.spin(EditorValue::WBRed)->Text(), QStringLiteral("30"));
+    QVERIFY(!p.page.TimerChangeParams()->isActive());
+    QCOMPARE(p.presetSelections, 0);
+
+    p.child<QRadioButton>("RB_RAW_ManualWB")->click();
+    QVERIFY(red->isEnabled());
+    QVERIFY(p.spin(EditorValue::WBBlue)->isEnabled());
+    QVERIFY(p.page.TimerChangeParams()->isActive()); // the radio button itself is a change
+    p.page.TimerChangeParams()->stop();
+    red->setValue(40);
+    QVERIFY(p.page.TimerChangeParams()->isActive());
+    // Checked by program code (a preset, an undo), the bars follow too.
+    p.page.checkWhiteBalance(dravik::raw::wbFromCamera);
+    QVERIFY(!red->isEnabled());
+}
+
+void TEditorPageTest::highlightPreservationNeedsAPositiveShift()
+{
+    CountingPage p;
+    QSlider* shift = p.bar(EditorValue::ExposureShift);
+    QSlider* preserve = p.bar(EditorValue::ExposurePreserveHls);
+    QVERIFY(!preserve->isEnabled());
+    QVERIFY(!p.child<QLabel>("LabelExpPreserveHl")->isEnabled());
+    preserve->setValue(50); // moved at shift 0 (by program code): nothing runs
+    QVERIFY(!p.page.TimerChangeParams()->isActive());
+    QCOMPARE(p.spin(EditorValue::ExposurePreserveHls)->Text(), QStringLiteral("50"));
+    shift->setValue(-20);
+    QVERIFY(!preserve->isEnabled());
+    shift->setValue(20);
+    QVERIFY(preserve->isEnabled());
+    QVERIFY(p.spin(EditorValue::ExposurePreserveHls)->isEnabled());
+    p.page.TimerChangeParams()->stop();
+    preserve->setValue(60);
+    QVERIFY(p.page.TimerChangeParams()->isActive());
+}
+
+void TEditorPageTest::exposureLabel()
+{
+    CountingPage p;
+    auto* label = p.child<QLabel>("LabelExpCorr");
+    for (int v : {0, 1, -1, 100, -100, 0}) {
+        p.bar(EditorValue::ExposureShift)->setValue(v);
+        QCOMPARE(label->text(), v == 0 ? QStringLiteral("Коррекция экспозиции: Авто") : QStringLiteral("Коррекция экспозиции: "));
+    }
+}
+
+void TEditorPageTest::spinEditTextMovesItsTrackBar()
+{
+    CountingPage p;
+    struct Case {
+        EditorValue value;
+        QString text;
+        int expected; // the bar's position afterwards
+    };
+    const Case cases[] = {
+        {EditorValue::Brightness, "25%", 25},
+        {EditorValue::Brightness, "%", 25},   // not a number: nothing
+        {EditorValue::Brightness, "abc", 25},
+        {EditorValue::Brightness, "-40", -40},
+        {EditorValue::Hue, "150", 150},
+        {EditorValue::Hue, "250", 180},       // the bar limits it
+        {EditorValue::Hue, "-999", -180},
+        {EditorValue::Gamma, "7%%", 0},       // one "%" dropped, the rest is not a number
+    };
+    for (const Case& c : cases) {
+        typeInto(p.spin(c.value), c.text);
+        QCOMPARE(p.bar(c.value)->value(), c.expected);
+    }
+    // Linking does not write back into the field being typed in.
+    typeInto(p.spin(EditorValue::Hue), QStringLiteral("250"));
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("250"));
+    QCOMPARE(p.flags.FlagsNoUpd() & dravik::state::ufLinking, 0u);
+}
+
+void TEditorPageTest::fiveBrightnessMovesGiveOneRunWithoutDevelopment()
+{
+    CountingPage p;
+    QSlider* b = p.bar(EditorValue::Brightness);
+    for (int v : {10, 20, 30, 40, 50}) {
+        b->setValue(v);
+        QTest::qWait(100);
+    }
+    QCOMPARE(p.runs, 0);
+    QCOMPARE(p.presetSelections, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 1, 3000);
+    QVERIFY(p.flagsAtRun & dravik::state::ufNoRedevelop);
+    QTest::qWait(1200);
+    QCOMPARE(p.runs, 1);
+    QCOMPARE(p.spin(EditorValue::Brightness)->Text(), QStringLiteral("50"));
+}
+
+void TEditorPageTest::developmentChangeIsDelayedAndDevelops()
+{
+    CountingPage p;
+    p.bar(EditorValue::Gamma)->setValue(40);
+    QCOMPARE(p.runs, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 1, 3000);
+    QCOMPARE(p.flagsAtRun & dravik::state::ufNoRedevelop, 0u);
+    // The noise list is a development change as well.
+    p.child<QComboBox>("CB_NoiseReductionFBDD")->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 2, 3000);
+    QCOMPARE(p.flagsAtRun & dravik::state::ufNoRedevelop, 0u);
+}
+
+void TEditorPageTest::changesUnderFlagsOnlyLinkControls()
+{
+    CountingPage p;
+    // Flag 8 (no history): a correction does not add "no re-development".
+    p.flags.SetFlags(dravik::state::ufNoHistory, true);
+    p.bar(EditorValue::Contrast)->setValue(10);
+    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufNoHistory));
+    // Flag 4: the preset list is left alone.
+    p.flags.SetFlags(dravik::state::ufNoPresetSelect, true);
+    const int selections = p.presetSelections;
+    p.bar(EditorValue::Contrast)->setValue(20);
+    QCOMPARE(p.presetSelections, selections);
+    // Flag 1 (undo pasting a state): the field follows, the flags come back exactly.
+    p.flags.SetFlags(dravik::state::ufNoImageRebuild, true);
+    p.flags.SetFlags(dravik::state::ufNoImageRebuild | dravik::state::ufNoPresetSelect, true);
+    const auto before = p.flags;
+    p.bar(EditorValue::Saturation)->setValue(-30);
+    QCOMPARE(p.spin(EditorValue::Saturation)->Text(), QStringLiteral("-30"));
+    QCOMPARE(p.flags.FlagsNoUpd(), before.FlagsNoUpd() | dravik::state::ufNoRedevelop);
+    QCOMPARE(p.runs, 0);
+}
+
+void TEditorPageTest::rotateButtonsDevelopAtOnce()
+{
+    CountingPage p;
+    p.child<QToolButton>("ButtonRotateCW")->click();
+    p.child<QToolButton>("ButtonRotateCCW")->click();
+    QCOMPARE(p.rotations, QList<bool>({true, false}));
+    QCOMPARE(p.runs, 2);
+    QCOMPARE(p.originals, 2);
+    QVERIFY(!p.page.TimerChangeParams()->isActive());
+}
+
+void TEditorPageTest::resetAsksFirst()
+{
+    CountingPage p;
+    QStringList asked;
+    bool answer = false;
+    p.page.AskQuestion = [&](const QString& text) {
+        asked.append(text);
+        return answer;
+    };
+    p.child<QToolButton>("ButtonResetParams")->click();
+    QCOMPARE(asked, QStringList({QStringLiteral("Вы действительно хотите выполнить сброс всех настроек?")}));
+    QCOMPARE(p.resets, 0);
+    answer = true;
+    p.child<QToolButton>("ButtonResetParams")->click();
+    QCOMPARE(p.resets, 1);
+}
+
+void TEditorPageTest::levelsPanelCanBeSwappedIn()
+{
+    CountingPage p;
+    QWidget* placeholder = p.page.LevelsPanel();
+    QCOMPARE(placeholder->objectName(), QStringLiteral("LevelsPanelPlaceholder"));
+    auto* levels = new QWidget;
+    p.page.SetLevelsPanel(levels);
+    QCOMPARE(p.page.LevelsPanel(), levels);
+    QCOMPARE(levels->parentWidget()->objectName(), QStringLiteral("PanelLevels"));
+    QVERIFY(!p.page.findChild<QWidget*>(QStringLiteral("LevelsPanelPlaceholder")));
+}
+
+void TEditorPageTest::controlsAsTheParameterTransfersSeeThem()
+{
+    CountingPage p;
+    dravik::state::EditorControls& c = p.page;
+    c.setValue(EditorValue::Hue, 90);
+    c.setValue(EditorValue::NoiseReductionFBDD, 1);
+    c.setValue(EditorValue::NoiseReductionFBDD, 7); // not an item: unchanged
+    QCOMPARE(c.value(EditorValue::Hue), 90);
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("90"));
+    QCOMPARE(c.value(EditorValue::NoiseReductionFBDD), 1);
+    c.checkWhiteBalance(dravik::raw::wbManual);
+    QVERIFY(c.isWhiteBalanceChecked(dravik::raw::wbManual));
+    QVERIFY(!c.isWhiteBalanceChecked(dravik::raw::wbAutomatic));
+    dravik::imaging::TLevelsParams levels;
+    levels.f_gamma[1] = 1.4;
+    c.setLevelsParams(levels);
+    QCOMPARE(c.levelsParams(), levels);
+    dravik::state::EditorCropFields crop;
+    crop.CropRect = {0.1f, 0.2f, 0.5f, 0.4f};
+    crop.CropMode = 1;
+    c.setCropFields(crop);
+    QCOMPARE(c.cropFields().CropRect.Right, 0.5f);
+    QCOMPARE(c.cropFields().CropMode, 1);
+    QVERIFY(c.quickPreview()); // no menu item: half size
+}
+
+QTEST_MAIN(TEditorPageTest)
+#include "TEditorPageTest.moc"
