@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "BitmapView.h"
+#include "widgets/TImageZoomForm.h"
 #include "SpinEditDescription.h"
 #include "TsKdSpinEdit.h"
 #include "output/SafeFileWriter.h"
@@ -91,12 +92,22 @@ void TSavePage::buildControls()
     // Left: the two previews with the progress notice over them.
     FTabs = new QTabWidget(this);
     FTabs->setObjectName(QStringLiteral("PageControlSave"));
-    FViewOriginal = new BitmapView(FTabs);
+    FPanelOrig = new QWidget(FTabs);
+    FPanelOrig->setObjectName(QStringLiteral("PanelImgSaveOrig"));
+    auto* origLayout = new QVBoxLayout(FPanelOrig);
+    origLayout->setContentsMargins(0, 0, 0, 0);
+    FViewOriginal = new BitmapView(FPanelOrig);
     FViewOriginal->setObjectName(QStringLiteral("ImgViewSaveOriginal"));
-    FViewOptimised = new BitmapView(FTabs);
-    FViewOptimised->setObjectName(QStringLiteral("PanelImgSaveOptim"));
-    FTabs->addTab(FViewOriginal, QStringLiteral("  Оригинал  "));
-    FTabs->addTab(FViewOptimised, QStringLiteral("  Оптимизированное  "));
+    origLayout->addWidget(FViewOriginal);
+    auto* panelOptim = new QWidget(FTabs);
+    panelOptim->setObjectName(QStringLiteral("PanelImgSaveOptim"));
+    auto* optimLayout = new QVBoxLayout(panelOptim);
+    optimLayout->setContentsMargins(0, 0, 0, 0);
+    FViewOptimised = new TImageZoomForm(panelOptim);
+    FViewOptimised->setObjectName(QStringLiteral("ImgViewSaveOptim"));
+    optimLayout->addWidget(FViewOptimised);
+    FTabs->addTab(FPanelOrig, QStringLiteral("  Оригинал  "));
+    FTabs->addTab(panelOptim, QStringLiteral("  Оптимизированное  "));
     FProgress = new QLabel(QStringLiteral("Пожалуйста, подождите... выполняется оптимизация"), this);
     FProgress->setObjectName(QStringLiteral("PanelOptimizeProgress"));
     FProgress->setAlignment(Qt::AlignCenter);
@@ -166,7 +177,7 @@ void TSavePage::buildControls()
     FJpegPanel = new QGroupBox(QStringLiteral("Параметры JPEG:"), side);
     FJpegPanel->setObjectName(QStringLiteral("PanelJPEGParams"));
     auto* jpeg = new QVBoxLayout(FJpegPanel);
-    auto* modes = new QHBoxLayout;
+    auto* modes = new QVBoxLayout;
     FJpegManual = new QRadioButton(QStringLiteral("Указать вручную"), FJpegPanel);
     FJpegManual->setObjectName(QStringLiteral("RB_JPEGManual"));
     FJpegLimit = new QRadioButton(QStringLiteral("Ограничить размер"), FJpegPanel);
@@ -252,9 +263,7 @@ void TSavePage::buildControls()
     connect(FPresetSave, &QPushButton::clicked, this, &TSavePage::presetSaveRequested);
     connect(FPresetDelete, &QPushButton::clicked, this, &TSavePage::presetDeleteRequested);
     connect(FSaveButton, &QPushButton::clicked, this, &TSavePage::ButtonSaveAsImgClick);
-    connect(FTabs, &QTabWidget::currentChanged, this, [this] {
-        // Both views fit the photograph to the window, so they already show the same part.
-    });
+    connect(FTabs, &QTabWidget::currentChanged, this, &TSavePage::PageControlSaveChange);
     RB_SizeClick();
     jpegManualClick();
 }
@@ -543,6 +552,25 @@ void TSavePage::SelectMatchingPreset()
     FPresetDelete->setEnabled(e && !e->IsStandard);
 }
 
+void TSavePage::setOriginalView(std::function<TImageZoomForm*()> view)
+{
+    FOriginalZoom = std::move(view);
+    FViewOriginal->setVisible(!FOriginalZoom);
+}
+
+// The view that comes to front shows the same part of the photograph at the same apparent size.
+void TSavePage::PageControlSaveChange()
+{
+    TImageZoomForm* original = FOriginalZoom ? FOriginalZoom() : nullptr;
+    const double percent = std::max(1, FPercent->GetValue());
+    if (!original)
+        return;
+    if (FTabs->currentIndex() == 1)
+        FViewOptimised->SyncZoomAndScrollbars(*original, 100.0 * 100.0 / percent);
+    else
+        original->SyncZoomAndScrollbars(*FViewOptimised, percent);
+}
+
 void TSavePage::CB_SavePresetChange()
 {
     if (!FPresets)
@@ -616,7 +644,12 @@ void TSavePage::ApplySaveParams()
     showProgress(true);
     if (!FOriginal) {
         FOriginal = FSource.Image();
-        FViewOriginal->setBitmap(FOriginal);
+        if (!FOriginalZoom)
+            FViewOriginal->setBitmap(FOriginal);
+    }
+    if (!FOriginal || FOriginal->isEmpty()) {
+        showProgress(false);
+        return;
     }
     SavePreviewJob job = jobFor(SaveStateFromForm(), true);
     job.Image = FOriginal;
@@ -640,7 +673,7 @@ void TSavePage::previewDone(SavePreviewResult r)
     }
     FWriter = std::move(r.Writer);
     FOptimised = std::make_shared<imaging::Bitmap32>(std::move(r.Optimised));
-    FViewOptimised->setBitmap(FOptimised);
+    FViewOptimised->SetBitmap(FOptimised);
     ++FPreviewCount;
     FLastPreviewSize = r.Size;
     if (r.Size >= 0)
@@ -726,6 +759,17 @@ void TSavePage::SaveWithPreset(int boxIndex)
     }
     if (!preset || !FSource.Image || FPhotoSize.isEmpty())
         return;
+    if (EnsureFullImage) {
+        const state::TPresetEntry chosen = *preset;
+        EnsureFullImage([this, chosen] { saveWithPresetNow(chosen); });
+        return;
+    }
+    saveWithPresetNow(*preset);
+}
+
+void TSavePage::saveWithPresetNow(const state::TPresetEntry& entry)
+{
+    const state::TPresetEntry* preset = &entry;
     const bool allFormats = preset->DisplayedName == state::PresetNameAuto();
     SavePreviewJob job = jobFor(preset->ParamsSave, false);
     job.Image = FSource.Image();

@@ -9,6 +9,7 @@
 #include "SavePreviewWorker.h"
 #include "QtSaveFileDialog.h"
 #include "state/SavePageControls.h"
+#include "state/TPresetEntry.h"
 #include "state/TSaveParamState.h"
 
 class QButtonGroup;
@@ -30,6 +31,7 @@ class TPresets;
 namespace dravik::app {
 
 class BitmapView;
+class TImageZoomForm;
 class TsKdSpinEdit;
 
 // The save page: the edited photograph as it is and as it will be written, the save settings,
@@ -58,6 +60,12 @@ public:
     QtSaveFileDialog& saveFileDialog() { return FFileDialog; }
     // While set, changes of the controls schedule no preview (the window's no-update flags).
     void setUpdatesSuppressed(bool on) { FUpdatesSuppressed = on; }
+    // The view of the photograph as it is: in the program the editor's own zoom view moves into
+    // PanelImgSaveOrig while the page is shown; standalone the page shows the picture itself.
+    void setOriginalView(std::function<TImageZoomForm*()> view);
+    TImageZoomForm* OptimisedView() const { return FViewOptimised; }
+    // Runs `then` once the editor holds the full-size photograph (at once by default).
+    std::function<void(std::function<void()> then)> EnsureFullImage;
 
     // The photograph in the editor changed (loaded, reloaded at full size, cropped): its size, or
     // an empty size for none. Sets the pixel edits' limits and marks the preview as stale.
@@ -116,6 +124,7 @@ public slots:
     void ApplySaveParams();
     void ButtonSaveAsImgClick();
     void CB_SavePresetChange();
+    void PageControlSaveChange();
 
 signals:
     // A preview was computed and shown.
@@ -138,6 +147,7 @@ private:
     void previewDone(SavePreviewResult result);
     void saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type);
     void message(const QString& text);
+    void saveWithPresetNow(const state::TPresetEntry& preset);
     SavePreviewJob jobFor(const state::TSaveParamState& s, bool forPreview) const;
     void showProgress(bool on);
 
@@ -184,8 +194,10 @@ private:
     QLabel* FJpegQualityCaption = nullptr;
     QLabel* FJpegQualityFigure = nullptr;
     QTabWidget* FTabs = nullptr;
-    BitmapView* FViewOriginal = nullptr;
-    BitmapView* FViewOptimised = nullptr;
+    QWidget* FPanelOrig = nullptr;
+    BitmapView* FViewOriginal = nullptr; // standalone only
+    std::function<TImageZoomForm*()> FOriginalZoom;
+    TImageZoomForm* FViewOptimised = nullptr;
     QLabel* FProgress = nullptr;
     QPushButton* FSaveButton = nullptr;
     QTimer* FTimer = nullptr;

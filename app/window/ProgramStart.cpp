@@ -10,6 +10,7 @@
 #include "DarkTheme.h"
 #include "FontUtils.h"
 #include "InstallationCheck.h"
+#include "ProgramPages.h"
 #include "TMainForm.h"
 #include "editor/TMainHelper.h"
 #include "state/SettingsStore.h"
@@ -35,6 +36,7 @@ int RunProgram(const QStringList& Arguments)
         // The process-wide editor controller before the window, freed after it.
         auto mainHelper = std::make_unique<editor::TMainHelper>(state::SettingsStore::AppDataDir());
         auto window = std::make_unique<TMainForm>(*mainHelper);
+        InstallProgramPages(*window, *mainHelper);
         window->LoadPlacement();
         if (!Arguments.isEmpty() && !window->OpenPath(Arguments.first()))
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
