@@ -42,7 +42,8 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
         }
         if (job.FileType == output::IOFileType::ioJPEG && w.Quality() != -1)
             out.Quality = w.Quality();
-        if (job.WantBitmap)
+        // OptimizeJPEG already left the decoded JPEG in the bitmap.
+        if (job.WantBitmap && job.FileType != output::IOFileType::ioJPEG)
             w.ToBitmap32(&out.Optimised);
     } catch (const std::exception& e) {
         out.Error = QString::fromLocal8Bit(e.what());

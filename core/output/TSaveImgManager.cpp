@@ -1,5 +1,7 @@
 #include "output/TSaveImgManager.h"
 
+#include "imaging/ParallelPixels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -85,15 +87,18 @@ void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw:
     FChosenJpeg.clear();
     Image24 img;
     img.resize(Source.width(), Source.height());
-    for (int y = 0; y < img.height; ++y) {
-        const uint32_t* src = Source.scanLine(y);
-        uint8_t* dst = img.row(y);
-        for (int x = 0; x < img.width; ++x) {
-            dst[3 * x + 0] = imaging::redOf(src[x]);
-            dst[3 * x + 1] = imaging::greenOf(src[x]);
-            dst[3 * x + 2] = imaging::blueOf(src[x]);
+    // Rows on every core: a 24-megapixel picture is converted for each preview.
+    imaging::parallelChunks(size_t(img.height), 64, [&](size_t begin, size_t end) {
+        for (int y = int(begin); y < int(end); ++y) {
+            const uint32_t* src = Source.scanLine(y);
+            uint8_t* dst = img.row(y);
+            for (int x = 0; x < img.width; ++x) {
+                dst[3 * x + 0] = imaging::redOf(src[x]);
+                dst[3 * x + 1] = imaging::greenOf(src[x]);
+                dst[3 * x + 2] = imaging::blueOf(src[x]);
+            }
         }
-    }
+    });
     FImgEnView = std::move(img);
     if (EXIF) {
         FExif = ExifFieldsFromShootingData(*EXIF);
@@ -225,12 +230,14 @@ void TSaveImgManager::ToBitmap32(imaging::Bitmap32* OutputBmp32) const
     if (!OutputBmp32)
         return;
     OutputBmp32->setSize(FImgEnView.width, FImgEnView.height);
-    for (int y = 0; y < FImgEnView.height; ++y) {
-        const uint8_t* src = FImgEnView.row(y);
-        uint32_t* dst = OutputBmp32->scanLine(y);
-        for (int x = 0; x < FImgEnView.width; ++x)
-            dst[x] = imaging::makeColor(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
-    }
+    imaging::parallelChunks(size_t(FImgEnView.height), 64, [&](size_t begin, size_t end) {
+        for (int y = int(begin); y < int(end); ++y) {
+            const uint8_t* src = FImgEnView.row(y);
+            uint32_t* dst = OutputBmp32->scanLine(y);
+            for (int x = 0; x < FImgEnView.width; ++x)
+                dst[x] = imaging::makeColor(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+        }
+    });
 }
 
 bool TSaveImgManager::WriteFile(const QString& FileName, bool ForceRewrite)
