@@ -36,12 +36,12 @@ std::optional<UpdateAnswer> ParseUpdateFile(const QByteArray& Body, const QStrin
     if (!text || text->isEmpty())
         return std::nullopt;
     const QStringList lines = SplitLines(*text);
-    UpdateAnswer answer;
-    if (lines.size() < 3)
-        return answer;
     const QString offered = lines.at(0).trimmed();
     if (!looksLikeVersion(offered))
         return std::nullopt;
+    UpdateAnswer answer;
+    if (lines.size() < 3)
+        return answer;
     if (offered == CurrentVersion || !(VersionNumber(CurrentVersion) < VersionNumber(offered)))
         return answer;
     answer.Newer = true;

@@ -21,10 +21,9 @@ float VersionNumber(const QString& Version);
 
 // Reads the update file: UTF-16LE with a byte order mark; line 1 the newest version, line 2 its
 // date, lines 3 to 7 notes. Fewer than three lines, the same version string or a version that is not
-// higher mean no newer version. nullopt when the body is no clean text (see DecodeUtf16Text), is
-// empty, or offers a first line that is not a version (digits and points, a digit at either end, at most 32
-// characters):
-// such an answer counts as a failed check.
+// higher mean no newer version. nullopt, a failed check, when the body is no clean text (see
+// DecodeUtf16Text), is empty, or its first line is not a version (digits and points, a digit at
+// either end, at most 32 characters).
 std::optional<UpdateAnswer> ParseUpdateFile(const QByteArray& Body, const QString& CurrentVersion);
 
 } // namespace dravik::service
