@@ -1,5 +1,7 @@
 #include "service/BoundedDownload.h"
 
+#include <utility>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -122,7 +124,8 @@ void BoundedDownload::onFinished()
 
 void BoundedDownload::succeed()
 {
-    finish(FBody, QString());
+    const QByteArray body = std::exchange(FBody, QByteArray());
+    finish(body, QString());
 }
 
 void BoundedDownload::fail(const QString& Error)
