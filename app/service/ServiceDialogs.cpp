@@ -25,6 +25,11 @@ ServiceDialogs::~ServiceDialogs()
         FNews->abort();
 }
 
+TFormUpdate* ServiceDialogs::updateForm() const
+{
+    return FUpdateForm.data();
+}
+
 void ServiceDialogs::onStartTimer(QWidget* Parent)
 {
     if (offerReviewIfDue(Parent) || !CheckNewsIfDue(Parent))

@@ -44,7 +44,7 @@ public:
     bool restoreHiddenDialogs(QWidget* Parent);
 
     // The update dialog of the last check (automatic or from the menu), while it exists.
-    TFormUpdate* updateForm() const { return FUpdateForm; }
+    TFormUpdate* updateForm() const;
     bool newsRunning() const { return FNews != nullptr; }
 
 signals:
