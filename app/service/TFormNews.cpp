@@ -121,19 +121,23 @@ bool TFormNews::FillNews(const QString& NewsText, const QImage& Picture)
     if (!item)
         return false;
     FLabelTitle->setText(item->Title);
+    // The bottom row decides the width: at least kWidth, wider when the caption needs it.
+    FButtonURL->setText(item->ButtonCaption);
+    FButtonURL->setFixedWidth(qMin(FButtonURL->fontMetrics().horizontalAdvance(item->ButtonCaption) + 72, kWidth));
+    const QMargins margins = layout()->contentsMargins();
+    const int dialogWidth = qMax(kWidth, layout()->minimumSize().width());
     if (!Picture.isNull()) {
-        FShownPicture = Picture.scaled(kWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const int areaWidth = dialogWidth - margins.left() - margins.right();
+        FShownPicture = Picture.scaled(areaWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         FImage32->setPixmap(QPixmap::fromImage(FShownPicture));
         FImage32->setFixedHeight(FShownPicture.height());
         FImage32->show();
     }
-    FButtonURL->setText(item->ButtonCaption);
-    FButtonURL->setFixedWidth(qMin(FButtonURL->fontMetrics().horizontalAdvance(item->ButtonCaption) + 72, kWidth));
     FLabelTextNews->setText(item->Text);
     FTextArea->setMaximumHeight(kMaxTextHeight);
     FLastShowNewsId = item->Id;
 
-    setFixedWidth(kWidth);
+    setFixedWidth(dialogWidth);
     adjustSize();
     const QSize base = size();
     setFixedSize(base.width() + item->AddWidth, base.height() + item->AddHeight);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,6 +59,7 @@ struct NewsRun {
     bool checked = false;
     bool picture = false;
     QSize pictureSize;
+    int pictureAreaWidth = 0;
     int buttonWidth = 0;
     int textWidth = 0;
     bool isDefault = false;
@@ -90,6 +92,8 @@ NewsRun runNews(std::function<void(TFormNews&)> inside = {})
         run.checked = check->isChecked();
         run.picture = !image->isHidden();
         run.pictureSize = form->shownPicture().size();
+        run.pictureAreaWidth = form->contentsRect().width() - form->layout()->contentsMargins().left()
+            - form->layout()->contentsMargins().right();
         if (inside)
             inside(*form);
         return 0;
@@ -156,7 +160,10 @@ void NewsTest::aGoodItemIsShownAsPlainText()
     QCOMPARE(run.checkText, QStringLiteral("Следить за новыми продуктами и акциями"));
     QVERIFY(run.checked);
     QVERIFY(run.picture);
-    QCOMPARE(run.pictureSize, QSize(520, 173)); // 300 × 100 fitted into 520 × 194
+    // 300 × 100 fitted into the picture area's width and 194 pixels.
+    QCOMPARE(run.pictureSize.width(), run.pictureAreaWidth);
+    QVERIFY(qAbs(run.pictureSize.height() - run.pictureAreaWidth / 3) <= 1);
+    QVERIFY(run.pictureSize.height() <= 194);
 
     QCOMPARE(SettingsStore::RegReadInteger(values::kNewsLastId, -1), 8);
     QVERIFY(SettingsStore::RegReadBool(values::kNewsCheck, false));
