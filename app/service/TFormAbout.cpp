@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceText.h"
@@ -18,15 +19,10 @@ TFormAbout::TFormAbout(QWidget* Owner) : QDialog(Owner)
     setWindowTitle(QStringLiteral("О программе"));
     setModal(true);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = IconLabel(this, QStyle::SP_ComputerIcon);
     auto* name = new QLabel(service::ProductName, this);
     name->setObjectName(QStringLiteral("LabelProduct"));
-    QFont nameFont = name->font();
-    nameFont.setBold(true);
-    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.6);
-    name->setFont(nameFont);
+    MakeHeadline(name, 1.6);
     auto* version = new QLabel(QStringLiteral("Версия ") + service::ProgramVersion, this);
     version->setObjectName(QStringLiteral("LabelVersion"));
     auto* about = new QLabel(QStringLiteral("Конвертер RAW-снимков.\n© Zelmar Software"), this);

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceText.h"
@@ -19,9 +20,7 @@ TFormException::TFormException(QWidget* Owner) : QDialog(Owner)
     setWindowTitle(service::ProductName);
     setModal(true);
 
-    auto* mail = new QLabel(this);
-    mail->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
-    mail->setAlignment(Qt::AlignTop);
+    QLabel* mail = IconLabel(this, QStyle::SP_MessageBoxWarning);
     FLabelTitle1 = new QLabel(
         QStringLiteral("В процессе работы программы обнаружена ошибка. Просьба сообщить о ней в службу поддержки."), this);
     FLabelTitle1->setObjectName(QStringLiteral("LabelTitle1"));

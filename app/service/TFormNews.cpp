@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceSchedule.h"
@@ -35,16 +36,12 @@ TFormNews::TFormNews(QWidget* Owner) : QDialog(Owner), FLastShowNewsId(service::
     setWindowTitle(QStringLiteral("Новости Zelmar Software"));
     setModal(true);
 
-    auto* titleIcon = new QLabel(this);
-    titleIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    QLabel* titleIcon = IconLabel(this, QStyle::SP_MessageBoxInformation, 32);
     FLabelTitle = new QLabel(this);
     FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     FLabelTitle->setTextFormat(Qt::PlainText);
     FLabelTitle->setWordWrap(true);
-    QFont titleFont = FLabelTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    FLabelTitle->setFont(titleFont);
+    MakeHeadline(FLabelTitle, 1.3);
 
     FImage32 = new QLabel(this);
     FImage32->setObjectName(QStringLiteral("Image32"));

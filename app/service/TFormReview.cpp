@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceText.h"
@@ -19,9 +20,7 @@ TFormReview::TFormReview(QWidget* Owner) : QDialog(Owner)
     setWindowTitle(service::ProductName);
     setModal(true);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = IconLabel(this, QStyle::SP_DialogYesButton);
     auto* text = new QLabel(QStringLiteral("Вы пользуетесь программой Dravik уже несколько дней. Если она вам "
                                            "нравится, пожалуйста, оставьте отзыв: это поможет нам сделать её лучше."),
         this);

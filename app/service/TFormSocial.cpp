@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceText.h"
@@ -18,9 +19,7 @@ TFormSocial::TFormSocial(QWidget* Owner, int Variant) : QDialog(Owner), FVariant
     setWindowTitle(service::ProductName);
     setModal(true);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop);
+    QLabel* icon = IconLabel(this, QStyle::SP_MessageBoxInformation);
     const QString invitation = FVariant == 0
         ? QStringLiteral("Спасибо, что выбрали Dravik! Присоединяйтесь к нам в социальных сетях: там мы рассказываем "
                          "о новых версиях, делимся советами по обработке RAW-снимков и объявляем акции.")

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "service/DialogParts.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceSchedule.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr int kWidth = 460;
 constexpr int kHeight = 300;
-
-QLabel* pictureLabel(QWidget* parent, QStyle::StandardPixmap which)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(parent->style()->standardIcon(which).pixmap(48, 48));
-    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    return label;
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name)
 {
@@ -53,7 +46,7 @@ TFormUpdate::TFormUpdate(QWidget* Owner) : QDialog(Owner)
     FButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     {
         auto* row = new QHBoxLayout;
-        row->addWidget(pictureLabel(FPanelCheck, QStyle::SP_BrowserReload));
+        row->addWidget(IconLabel(FPanelCheck, QStyle::SP_BrowserReload));
         row->addWidget(FLabelCheck, 1);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -67,10 +60,7 @@ TFormUpdate::TFormUpdate(QWidget* Owner) : QDialog(Owner)
     FPanelClient = new QWidget(this);
     FPanelClient->setObjectName(QStringLiteral("PanelClient"));
     FLabelTitle = plainLabel(service::ProductName, FPanelClient, "LabelTitle");
-    QFont titleFont = FLabelTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    FLabelTitle->setFont(titleFont);
+    MakeHeadline(FLabelTitle, 1.6);
     FLabelVersion = plainLabel(QString(), FPanelClient, "LabelVersion");
     FLabelText = plainLabel(QStringLiteral("Доступна новая версия для скачивания..."), FPanelClient, "LabelText");
     FButtonDownload = new QPushButton(QStringLiteral("Скачать обновление"), FPanelClient);
@@ -94,7 +84,7 @@ TFormUpdate::TFormUpdate(QWidget* Owner) : QDialog(Owner)
         }
         text->addStretch(1);
         auto* row = new QHBoxLayout;
-        row->addWidget(pictureLabel(FPanelClient, QStyle::SP_ArrowDown));
+        row->addWidget(IconLabel(FPanelClient, QStyle::SP_ArrowDown));
         row->addLayout(text, 1);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);

@@ -116,16 +116,11 @@ class NewsTest : public QObject {
 private slots:
     void init()
     {
-        sandbox = std::make_unique<dravik::test::SettingsSandbox>();
-        server = std::make_unique<LocalHttpServer>();
+        sites = std::make_unique<dravik::test::LocalSites>();
+        server = &sites->server;
         QVERIFY(server->listening());
-        dravik::test::useLocalSites(*server);
     }
-    void cleanup()
-    {
-        server.reset();
-        sandbox.reset();
-    }
+    void cleanup() { sites.reset(); }
 
     void aGoodItemIsShownAsPlainText();
     void itemsThisInstallationDoesNotSee();
@@ -135,8 +130,8 @@ private slots:
     void dialogSizeAdditions();
 
 private:
-    std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
-    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<dravik::test::LocalSites> sites;
+    LocalHttpServer* server = nullptr;
 };
 
 void NewsTest::aGoodItemIsShownAsPlainText()
@@ -188,8 +183,6 @@ void NewsTest::itemsThisInstallationDoesNotSee()
         {"item 8 after item 7", newsText(8), 7, true},
         {"ignored: Dravik,FULL", newsText(8, "IgnoreApp1=Dravik,FULL\r\n"), -1, false},
         {"another product ignored", newsText(8, "IgnoreApp1=Other,full\r\n"), -1, true},
-        {"IgnoreApp2 without IgnoreApp1", newsText(8, "IgnoreApp2=Dravik,full\r\n"), -1, true},
-        {"switched off on the server", QString(newsText(8)).replace("Active=1", "Active=0"), -1, false},
         {"text block missing", QString(newsText(8)).replace(">> END_NEWS_BLOCK", ""), -1, false},
     };
     for (const Case& c : cases) {

@@ -48,16 +48,11 @@ class ServiceStartupTest : public QObject {
 private slots:
     void init()
     {
-        sandbox = std::make_unique<dravik::test::SettingsSandbox>();
-        server = std::make_unique<LocalHttpServer>();
+        sites = std::make_unique<dravik::test::LocalSites>();
+        server = &sites->server;
         QVERIFY(server->listening());
-        dravik::test::useLocalSites(*server);
     }
-    void cleanup()
-    {
-        server.reset();
-        sandbox.reset();
-    }
+    void cleanup() { sites.reset(); }
 
     void startTimerOrderWithoutWaitingForTheNetwork();
     void closingWhileDownloadsRun();
@@ -67,8 +62,8 @@ private slots:
     void restoringHiddenDialogs();
 
 private:
-    std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
-    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<dravik::test::LocalSites> sites;
+    LocalHttpServer* server = nullptr;
 };
 
 void ServiceStartupTest::startTimerOrderWithoutWaitingForTheNetwork()

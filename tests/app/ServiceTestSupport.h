@@ -13,21 +13,13 @@
 #include <QUrl>
 
 #include "LocalHttpServer.h"
+#include "SettingsSandbox.h"
+#include "Utf16Text.h"
 #include "service/ModalDialogs.h"
 #include "service/ServiceAddresses.h"
 #include "state/SettingsStore.h"
 
 namespace dravik::test {
-
-inline QByteArray utf16le(const QString& text, bool bom = true)
-{
-    QByteArray out = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
-    for (const QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
-}
 
 // Points both sites at the local server and allows plain http for it.
 inline void useLocalSites(const LocalHttpServer& server)
@@ -37,6 +29,13 @@ inline void useLocalSites(const LocalHttpServer& server)
     SettingsStore::RegWriteString(service::values::kCompanySite, server.base() + QStringLiteral("company/"));
     SettingsStore::RegWriteInteger(service::values::kAllowPlainHttp, 1);
 }
+
+// A scratch settings key whose two sites are a fresh local server.
+struct LocalSites {
+    SettingsSandbox sandbox;
+    LocalHttpServer server;
+    LocalSites() { useLocalSites(server); }
+};
 
 // While it lives, modal dialogs do not block: each one is handed to Answer (which may look at it,
 // click its buttons and return a result code), and its object name is recorded.

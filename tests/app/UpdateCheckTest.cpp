@@ -77,16 +77,11 @@ class UpdateCheckTest : public QObject {
 private slots:
     void init()
     {
-        sandbox = std::make_unique<dravik::test::SettingsSandbox>();
-        server = std::make_unique<LocalHttpServer>();
+        sites = std::make_unique<dravik::test::LocalSites>();
+        server = &sites->server;
         QVERIFY(server->listening());
-        dravik::test::useLocalSites(*server);
     }
-    void cleanup()
-    {
-        server.reset();
-        sandbox.reset();
-    }
+    void cleanup() { sites.reset(); }
 
     void manualCheckShowsWhatTheFileSays();
     void automaticCheckEveryFiveDaysAndOnlyANewerVersionShows();
@@ -94,8 +89,8 @@ private slots:
     void downloadButtonAndANewCheckReplacingTheOld();
 
 private:
-    std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
-    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<dravik::test::LocalSites> sites;
+    LocalHttpServer* server = nullptr;
 };
 
 void UpdateCheckTest::manualCheckShowsWhatTheFileSays()

@@ -3,24 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Utf16Text.h"
 #include "service/ServiceText.h"
 #include "service/UpdateFile.h"
 
 using namespace dravik::service;
 
-namespace {
-
-QByteArray utf16le(const QString& text, bool bom = true)
-{
-    QByteArray out = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
-    for (const QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
-}
-
-} // namespace
+using dravik::test::utf16le;
 
 TEST(ServiceText, SplitLinesCountsLikeAListOfLines)
 {
