@@ -15,6 +15,14 @@ class TThreadCheckNews;
 // about the review request, the news, the update check, the About box, the social-network
 // invitation and the hidden dialogs. Nothing here waits for the network: downloads run in the
 // background and their dialogs come up when (and if) an answer arrives.
+//
+// Wiring in the main window (which owns one ServiceDialogs):
+//   TimerDialogs (1 s, single shot, started on the first show) -> onStartTimer(this)
+//   menu "Проверить обновление..." -> checkUpdatesNow(this); "О программе..." -> showAbout(this);
+//   "Восстановить скрытые диалоговые окна" -> restoreHiddenDialogs(this)
+//   close query: when GetRunsCount() returned 2 -> onSecondRunClosing(this, SocialDialogN)
+// and in main(): a TApplication instead of a QApplication, with TApplication::SetContextProvider
+// telling the error report the active page and the photograph.
 class ServiceDialogs : public QObject {
     Q_OBJECT
 public:

@@ -3,7 +3,11 @@
 #include <QFile>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+// K32GetProcessMemoryInfo lives in kernel32 since Windows 7: no psapi.lib needed.
 #include <psapi.h>
 #endif
 
