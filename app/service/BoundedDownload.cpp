@@ -58,8 +58,12 @@ void BoundedDownload::get(const QUrl& Url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // No compressed answers: the size bound then holds for the bytes on the wire and for what
+    // Qt would otherwise inflate in memory before we see it.
+    request.setRawHeader("Accept-Encoding", "identity");
     FBody.clear();
     FReply = FNetwork->get(request);
+    FReply->setReadBufferSize(FLimits.MaxBytes + 1);
     connect(FReply, &QNetworkReply::metaDataChanged, this, &BoundedDownload::onMetaData);
     connect(FReply, &QNetworkReply::readyRead, this, &BoundedDownload::onReadyRead);
     connect(FReply, &QNetworkReply::finished, this, &BoundedDownload::onFinished);

@@ -55,6 +55,7 @@ private slots:
     void aSlowServerIsGivenUpAfterTheTimeout();
     void abortedDownloadsStaySilent();
     void theProgramsDownloadsUseTheirBounds();
+    void compressedAnswersAreNotInflated();
 
 private:
     std::unique_ptr<dravik::test::LocalSites> sites;
@@ -258,6 +259,21 @@ void BoundedDownloadTest::theProgramsDownloadsUseTheirBounds()
     QVERIFY(noPictureSpy.wait(5000));
     QCOMPARE(noPictureSpy.at(0).at(0).toByteArray(), text);
     QVERIFY(noPictureSpy.at(0).at(1).toByteArray().isEmpty());
+}
+
+void BoundedDownloadTest::compressedAnswersAreNotInflated()
+{
+    // 10 MB of zeros in a few kilobytes: taken as the bytes that came, never inflated.
+    const QByteArray deflated = qCompress(QByteArray(10 * 1024 * 1024, '\0'), 9).mid(4);
+    QVERIFY(deflated.size() < 64 * 1024);
+    LocalHttpServer::Answer bomb;
+    bomb.body = deflated;
+    bomb.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+    server->set("/company/news/news.dat", bomb);
+    const Outcome o = download(QUrl(server->base() + "company/news/news.dat"), {64 * 1024, 5000, 0});
+    QVERIFY(o.finished);
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QCOMPARE(o.body, deflated);
 }
 
 QTEST_GUILESS_MAIN(BoundedDownloadTest)
