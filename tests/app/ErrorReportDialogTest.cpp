@@ -200,6 +200,21 @@ void ErrorReportDialogTest::theDialogsButtons()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
+// An exception thrown from a slot unwinds through Qt's own event delivery, whose frames are built
+// without exception cleanup: the mouse event being delivered (and an accessibility reference taken
+// on the way) are never freed. That is the price of each reported error, not a leak of ours.
+// Qt's libraries have no frame pointers: only the slow unwinder sees the frames named below.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QSinglePointEvent::QSinglePointEvent\n"
+           "leak:QAccessibleObject::QAccessibleObject\n";
+}
+
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
