@@ -235,9 +235,9 @@ void TLevelsForm::CreateWidgets()
     FGammaGroup->layout()->addWidget(EditGamma);
     FGammaGroup->layout()->addWidget(UpDownGamma);
     FHighInputGroup->layout()->addWidget(UpDownHighInput);
+    UpDownGamma->setFixedHeight(EditGamma->sizeHint().height());
     const int rowHeight = std::max({ FLowInputGroup->sizeHint().height(), FGammaGroup->sizeHint().height(),
         FHighInputGroup->sizeHint().height() });
-    UpDownGamma->setFixedHeight(EditGamma->sizeHint().height());
     FInputsRow->setFixedHeight(rowHeight);
     FInputsRow->setMinimumWidth(FLowInputGroup->sizeHint().width() + FGammaGroup->sizeHint().width()
         + FHighInputGroup->sizeHint().width() + 8);

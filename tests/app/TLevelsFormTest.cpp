@@ -828,6 +828,16 @@ void TLevelsFormTest::histogramAndBarsFollowThePanelSize()
         form->resize(320, 460);
         QCoreApplication::processEvents();
         QVERIFY(form->grab().save(QString::fromLocal8Bit(grabPath)));
+        // And with the red channel moved and shown.
+        TLevelsParams red;
+        red.f_low_input[1] = 40;
+        red.f_high_input[1] = 210;
+        red.f_gamma[1] = 1.6;
+        red.f_high_output[1] = 230;
+        form->SetLevelsParams(&red);
+        form->ChangeLevelsChannelByIndex(1);
+        QCoreApplication::processEvents();
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(grabPath + "-red.png")));
     }
 }
 
