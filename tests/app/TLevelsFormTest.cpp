@@ -838,6 +838,7 @@ void TLevelsFormTest::histogramAndBarsFollowThePanelSize()
         form->ChangeLevelsChannelByIndex(1);
         QCoreApplication::processEvents();
         QVERIFY(form->grab().save(QString::fromLocal8Bit(grabPath + "-red.png")));
+        QVERIFY(dravik::app::EyedropperPixmap(2.0).save(QString::fromLocal8Bit(grabPath + "-cursor.png")));
     }
 }
 
