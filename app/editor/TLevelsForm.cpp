@@ -401,14 +401,19 @@ void TLevelsForm::SetLevelsParams(const imaging::TLevelsParams* LevelsParams)
     if (LevelsParams == nullptr || !f_LevelsTool)
         return;
     f_LevelsTool->levels().setParams(*LevelsParams);
-    levels_update(luAll);
-    LevelsParamsChanged();
+    RefreshAllAndReport();
 }
 
 void TLevelsForm::LevelsParamsChanged()
 {
     if (!FChangeNotifierDisabled)
         emit paramsChanged();
+}
+
+void TLevelsForm::RefreshAllAndReport()
+{
+    levels_update(luAll);
+    LevelsParamsChanged();
 }
 
 void TLevelsForm::SetGammaText(double gamma)
@@ -561,8 +566,7 @@ void TLevelsForm::ButtonAutoLevelsClick()
     if (!f_LevelsTool || !f_Histogram)
         return;
     f_LevelsTool->gimp_levels_stretch(f_Histogram.get());
-    levels_update(luAll);
-    LevelsParamsChanged();
+    RefreshAllAndReport();
 }
 
 void TLevelsForm::ResetChannel()
@@ -570,8 +574,7 @@ void TLevelsForm::ResetChannel()
     if (!f_LevelsTool)
         return;
     f_LevelsTool->gimp_levels_channel_reset();
-    levels_update(luAll);
-    LevelsParamsChanged();
+    RefreshAllAndReport();
 }
 
 void TLevelsForm::ResetLevelsTool()
@@ -579,8 +582,7 @@ void TLevelsForm::ResetLevelsTool()
     if (!f_LevelsTool)
         return;
     f_LevelsTool->gimp_levels_tool_reset();
-    levels_update(luAll);
-    LevelsParamsChanged();
+    RefreshAllAndReport();
 }
 
 void TLevelsForm::ChangeHistogramType()
@@ -722,13 +724,14 @@ void TLevelsForm::ImageInputBarMouseMove(int X)
         LevelsParamsChanged();
 }
 
-void TLevelsForm::ImageInputBarMouseUp(int X)
+void TLevelsForm::ImageInputBarMouseUp(int X) { EndSliderDrag(); }
+
+void TLevelsForm::EndSliderDrag()
 {
     if (!f_Drawing || !f_LevelsTool)
         return;
     f_Drawing = false;
-    levels_update(luAll);
-    LevelsParamsChanged();
+    RefreshAllAndReport();
 }
 
 void TLevelsForm::ImageOutputBarMouseDown(int X)
@@ -749,14 +752,7 @@ void TLevelsForm::ImageOutputBarMouseMove(int X)
         LevelsParamsChanged();
 }
 
-void TLevelsForm::ImageOutputBarMouseUp(int X)
-{
-    if (!f_Drawing || !f_LevelsTool)
-        return;
-    f_Drawing = false;
-    levels_update(luAll);
-    LevelsParamsChanged();
-}
+void TLevelsForm::ImageOutputBarMouseUp(int X) { EndSliderDrag(); }
 
 // --- Numeric fields ------------------------------------------------------------------------
 

@@ -141,6 +141,8 @@ private:
     // Pointer positions on the bars; true when a setting changed.
     bool ApplyInputPosition(int X);
     bool ApplyOutputPosition(int X);
+    // Mouse up on either bar: every control refreshed, the change reported.
+    void EndSliderDrag();
     // Bars and ramps follow their controls' width, the histogram its control's size.
     void ResizeBars();
     void ResizeHistogram();
@@ -150,6 +152,8 @@ private:
     // Paints the lower half of the input ramp, which keeps the plain grey ramp.
     void PaintInputRampBase();
     void SetGammaText(double gamma);
+    // After a change of the settings: every control refreshed (levels_update with all bits), reported.
+    void RefreshAllAndReport();
     void SetPickerButtons();
 
     imaging::Bitmap32* WorkingBmp = nullptr;
