@@ -4,12 +4,15 @@
 #include <QImage>
 #include <QTest>
 
+#include "widgets/GrabCursor.h"
+
 class ShippedPicturesTest : public QObject {
     Q_OBJECT
 private slots:
     void everyNamedPictureAtOneAndTwoTimesItsSize_data();
     void everyNamedPictureAtOneAndTwoTimesItsSize();
     void folderSlotsLieOnItsFrontFace();
+    void grabCursorDrawnSharpAtTwiceTheSize();
 
 private:
     static QString images() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Images/"); }
@@ -65,6 +68,26 @@ void ShippedPicturesTest::folderSlotsLieOnItsFrontFace()
         const QRgb background = folder.pixel(0, folder.height() - 1);
         for (QPoint slot : { QPoint(12, 21), QPoint(175, 21), QPoint(12, 143), QPoint(175, 143), QPoint(94, 82) })
             QVERIFY2(folder.pixel(slot) != background, qPrintable(QStringLiteral("%1 at %2,%3").arg(QLatin1String(name)).arg(slot.x()).arg(slot.y())));
+    }
+}
+
+void ShippedPicturesTest::grabCursorDrawnSharpAtTwiceTheSize()
+{
+    for (qreal dpr : { 1.0, 2.0 }) {
+        const QCursor cursor = dravik::app::GrabCursor(dpr);
+        const QImage image = cursor.pixmap().toImage();
+        QCOMPARE(image.size(), QSize(int(32 * dpr), int(32 * dpr)));
+        // Light inside a dark outline, see-through around it, the hot spot on the palm.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        const QPoint hot = cursor.hotSpot() * dpr;
+        QVERIFY(image.rect().contains(hot));
+        QCOMPARE(qAlpha(image.pixel(hot)), 255);
+        QVERIFY(qGray(image.pixel(hot)) > 200);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 60;
+        QVERIFY(dark > 20 * dpr);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "imaging/TGimpLevelsTool32.h"
 #include "raw/TPyLibraw.h"
 #include "widgets/EyedropperCursor.h"
+#include "widgets/GrabCursor.h"
 
 using dravik::app::LevelsImage;
 using dravik::app::TLevelsForm;
@@ -839,6 +840,7 @@ void TLevelsFormTest::histogramAndBarsFollowThePanelSize()
         QCoreApplication::processEvents();
         QVERIFY(form->grab().save(QString::fromLocal8Bit(grabPath + "-red.png")));
         QVERIFY(dravik::app::EyedropperPixmap(2.0).save(QString::fromLocal8Bit(grabPath + "-cursor.png")));
+        QVERIFY(dravik::app::GrabPixmap(2.0).save(QString::fromLocal8Bit(grabPath + "-grab.png")));
     }
 }
 
