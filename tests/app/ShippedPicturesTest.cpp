@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "widgets/GrabCursor.h"
+#include "widgets/ProgramCursors.h"
 
 class ShippedPicturesTest : public QObject {
     Q_OBJECT

@@ -21,8 +21,7 @@
 #include "imaging/TGimpHistogram32.h"
 #include "imaging/TGimpLevelsTool32.h"
 #include "raw/TPyLibraw.h"
-#include "widgets/EyedropperCursor.h"
-#include "widgets/GrabCursor.h"
+#include "widgets/ProgramCursors.h"
 
 using dravik::app::LevelsImage;
 using dravik::app::TLevelsForm;

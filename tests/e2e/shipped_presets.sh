@@ -46,9 +46,12 @@ awk -v a="$wr" -v b="$wb" -v c="$cr" -v d="$cb" 'BEGIN { exit !(a - b > c - d + 
     fail "warm (R $wr B $wb) is not warmer than cool (R $cr B $cb)"
 
 # --- every save preset --------------------------------------------------------------------------------
+# On a copy, so that nothing the converter keeps beside a photograph lands in the samples folder.
+mkdir -p "$work/photos"
+cp "$sample" "$work/photos/"
 for preset in "${save_presets[@]}"; do
     name=$(basename "$preset" .dkpf)
-    "$CLI" convert --auto --save-preset "$preset" --out "$work/saved-$name" "$sample" >/dev/null 2>"$work/err" ||
+    "$CLI" convert --auto --save-preset "$preset" --out "$work/saved-$name" "$work/photos/IMG_5952.CR2" >/dev/null 2>"$work/err" ||
         fail "$name: $(head -1 "$work/err")"
 done
 web=("$work"/saved-10_web/*)
