@@ -54,6 +54,7 @@ void SaveFavorites(const TFavorites& Favorites)
 QString ProposedFavoriteName(const QString& Folder)
 {
     QString p = QDir::fromNativeSeparators(Folder);
+    p.replace(u'\\', u'/');
     while (p.endsWith(u'/'))
         p.chop(1);
     QString last = p.mid(p.lastIndexOf(u'/') + 1);

@@ -73,6 +73,8 @@ void TDirectoryNavigation::Next()
 void TDirectoryNavigation::Clear()
 {
     NavigationList.clear();
+    // Left as it was, the index would point past the empty list and enable "back".
+    NavigationIndex = 0;
     UpdateButtons();
 }
 

@@ -29,7 +29,7 @@ public:
     bool OpenPath(const QString& Path, TSender Sender);
     void Back();
     void Next();
-    // Empties the history (NavigationIndex is left as it is).
+    // Empties the history; NavigationIndex goes back to 0.
     void Clear();
 
     bool CanGoBack() const { return NavigationIndex > 0; }

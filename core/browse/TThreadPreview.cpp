@@ -297,6 +297,10 @@ void TThreadPreview::LoadPreview(Pass& P, const ThumbnailReader& Reader) const
         if (QFileInfo(P.FirstFile).isFile() && IsRawFile(P.FirstFile)) {
             if (!Reader(P.Preview, P.FirstFile, P.ThumbW, P.ThumbH))
                 P.Preview.clear();
+            // The decoder's reduced-scale decode stops at the first scale not below the box.
+            if (!P.Preview.isEmpty() && P.ThumbW > 0 && P.ThumbH > 0
+                && (P.Preview.width() > P.ThumbW || P.Preview.height() > P.ThumbH))
+                imaging::ResizeBitmap32(&P.Preview, P.ThumbW, P.ThumbH, true);
         }
     } else if (!P.FirstFolder.isEmpty() && QFileInfo(P.FirstFolder).isDir() && P.FolderPicture) {
         P.PreviewFolder = std::make_unique<Bitmap32>(MakeFolderPreview(P.FirstFolder, *P.FolderPicture, Reader));
