@@ -200,6 +200,9 @@ QString TBrowserPage::FolderChangeCallback()
 {
     const QString shown = FLoader->ShowFolder(FTree->SelectedPath(), &FGrid, FGridView, false, FPictures.NoPhoto,
                                               FPictures.FolderUp, FPictures.Folder, FolderList);
+    if (shown == FLastShown)
+        return shown; // the same folder again: the grid is as it was
+    FLastShown = shown;
     if (FGrid.Count() > 0)
         FGridView->SelectRow(0, true);
     emit FolderChanged(shown);
@@ -275,8 +278,8 @@ void TBrowserPage::TimerChangeThumbSizeTimer()
     BrowserImagesIdx = FGridView->CurrentRow();
     FLoader->PauseLoad();
     FLoader->SetFolder(QString());
-    FLoader->ShowFolder(FTree->SelectedPath(), &FGrid, FGridView, true, FPictures.NoPhoto, FPictures.FolderUp,
-                        FPictures.Folder, FolderList);
+    FLastShown = FLoader->ShowFolder(FTree->SelectedPath(), &FGrid, FGridView, true, FPictures.NoPhoto,
+                                     FPictures.FolderUp, FPictures.Folder, FolderList);
 }
 
 QString TBrowserPage::TargetOfCell(int Row) const

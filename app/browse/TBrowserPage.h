@@ -116,6 +116,7 @@ private:
     browse::TBrowserGridModel FGrid;
     browse::TFavorites FFavorites;
     bool FStarted = false;
+    QString FLastShown;
 
     QSplitter* FSplitter = nullptr;
     ShellTreeView* FTree = nullptr;

@@ -1,0 +1,314 @@
+// The browser page driven on the offscreen platform with the real samples in scratch folders.
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "FolderFixture.h"
+#include "SettingsSandbox.h"
+#include "TestSamples.h"
+#include "browse/BrowserImagesView.h"
+#include "browse/ShellTreeView.h"
+#include "browse/TBrowserPage.h"
+#include "browse/TThreadPreview.h"
+
+using dravik::app::BrowserImagesView;
+using dravik::app::TBrowserPage;
+using namespace dravik::browse;
+
+class BrowserPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyNamedControlIsThere();
+    void showsTheSamplesFolderWithThumbnails();
+    void doubleClickAndEnterFollowTheCells();
+    void keyboardMovesThroughTheGrid();
+    void thumbSizeReloadsOnceAfterTheDelay();
+    void sizeButtonsStepToMultiplesOfTen();
+    void backAndNextFollowTheTree();
+    void vanishedFolderShowsOnlyTheWayUp();
+
+private:
+    QString folderWithSamples();
+    int cell(const char* caption) const { return page->Grid().GetImageIndexByCaption(QString::fromUtf8(caption)); }
+    bool waitLoaded() { return QTest::qWaitFor([this] { return page->Loader().IsPaused() && finished->count() > 0; }, 30000); }
+
+    std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<TBrowserPage> page;
+    std::unique_ptr<QSignalSpy> finished;
+    QStringList samples;
+};
+
+void BrowserPageTest::initTestCase()
+{
+    samples = dravik::test::allSamples();
+    if (samples.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("no RAW samples in ") + dravik::test::samplesDir()
+                         + QStringLiteral(" (set DRAVIK_SAMPLES_DIR)")));
+}
+
+void BrowserPageTest::init()
+{
+    sandbox = std::make_unique<dravik::test::SettingsSandbox>();
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    page = std::make_unique<TBrowserPage>();
+    finished = std::make_unique<QSignalSpy>(page.get(), &TBrowserPage::ThumbnailsLoadFinished);
+    page->resize(1200, 760);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+}
+
+void BrowserPageTest::cleanup()
+{
+    finished.reset();
+    page.reset();
+    root.reset();
+    sandbox.reset();
+}
+
+// root/shoot: the samples, a file that is no RAW file, a JPEG and a sub-folder with two samples.
+QString BrowserPageTest::folderWithSamples()
+{
+    const QString dir = root->filePath(QStringLiteral("shoot"));
+    QDir().mkpath(dir + QStringLiteral("/Серия 2"));
+    for (const QString& s : samples)
+        dravik::test::linkOrCopy(s, dir + u'/' + QFileInfo(s).fileName());
+    for (int i = 0; i < 2 && i < samples.size(); ++i)
+        dravik::test::linkOrCopy(samples[i], dir + QStringLiteral("/Серия 2/") + QFileInfo(samples[i]).fileName());
+    dravik::test::writeFile(dir + QStringLiteral("/broken.cr2"), "not a RAW file");
+    dravik::test::writeFile(dir + QStringLiteral("/holiday.jpg"), "jpeg");
+    return dir;
+}
+
+void BrowserPageTest::everyNamedControlIsThere()
+{
+    for (const char* name : {"ShellTreeView", "SplitterForPhotos", "BrowserImages", "TrackBarThumbSize",
+                             "ButtonThumbSizeMinus", "ButtonThumbSizePlus", "LabelThumbSize", "ButtonFavorites",
+                             "ButtonBack", "ButtonNext"})
+        QVERIFY2(page->findChild<QWidget*>(QString::fromLatin1(name)), name);
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("TimerChangeThumbSize"));
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(page->findChild<QMenu*>(QStringLiteral("PopupMenuFavorites")));
+    QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("ButtonFavorites"))->text(), QStringLiteral("ИЗБРАННЫЕ ПАПКИ"));
+    QCOMPARE(page->findChild<QToolButton*>(QStringLiteral("ButtonBack"))->toolTip(), QStringLiteral("Назад"));
+    QCOMPARE(page->findChild<QToolButton*>(QStringLiteral("ButtonNext"))->toolTip(), QStringLiteral("Вперед"));
+    auto* slider = page->findChild<QSlider*>(QStringLiteral("TrackBarThumbSize"));
+    QCOMPARE(slider->minimum(), -100);
+    QCOMPARE(slider->maximum(), 100);
+    QCOMPARE(page->findChild<QLabel*>(QStringLiteral("LabelThumbSize"))->text(), QStringLiteral("100%"));
+    QCOMPARE(page->Tree()->minimumWidth(), 150);
+    QCOMPARE(page->GridView()->minimumWidth(), 150);
+}
+
+void BrowserPageTest::showsTheSamplesFolderWithThumbnails()
+{
+    const QString dir = folderWithSamples();
+    QSignalSpy changed(page.get(), &TBrowserPage::FolderChanged);
+    page->ShowStartFolder(dir);
+    QCOMPARE(page->CurrentFolder(), dir + u'/');
+    QCOMPARE(page->Tree()->SelectedPath(), dir + u'/');
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(page->Navigation().NavigationList, QStringList{dir + u'/'});
+
+    const TBrowserGridModel& grid = page->Grid();
+    QCOMPARE(grid.Cell(0).Tag, ctParent);
+    QCOMPARE(grid.Cell(1).Caption, QStringLiteral("Серия 2"));
+    QCOMPARE(grid.Count(), 2 + int(samples.size()) + 1); // parent, folder, samples, broken.cr2
+    QCOMPARE(cell("holiday.jpg"), -1);
+    QCOMPARE(page->GridView()->CurrentRow(), 0);
+
+    QVERIFY(waitLoaded());
+    QCOMPARE(finished->count(), 1);
+    QCOMPARE(grid.Cell(1).Tag, ctFolderPreviewed);
+    QCOMPARE(grid.Cell(cell("broken.cr2")).Tag, ctNoPhoto);
+    int files = 0;
+    for (int i = 2; i < grid.Count(); ++i) {
+        const TBrowserCell& c = grid.Cell(i);
+        QVERIFY(c.Picture);
+        if (c.Tag == ctFile) {
+            ++files;
+            QVERIFY(c.Picture->width() <= page->GridView()->ThumbWidth());
+            QVERIFY(c.Picture->height() <= page->GridView()->ThumbHeight());
+        }
+    }
+    QVERIFY(files >= 1);
+    QCOMPARE(dravik::browse::RAWFilesInBrowserCount(grid), files);
+
+    const QByteArray shot = qgetenv("DRAVIK_BROWSER_SCREENSHOT");
+    if (!shot.isEmpty())
+        QVERIFY(page->grab().save(QString::fromLocal8Bit(shot)));
+}
+
+void BrowserPageTest::doubleClickAndEnterFollowTheCells()
+{
+    const QString dir = folderWithSamples();
+    page->ShowStartFolder(dir);
+    QVERIFY(waitLoaded());
+    QSignalSpy open(page.get(), &TBrowserPage::OpenInEditorRequested);
+    BrowserImagesView* view = page->GridView();
+    auto activate = [&](int row) { emit view->activated(page->Grid().index(row)); };
+
+    // A file opens in the editor; a cell without a thumbnail does nothing and cannot be selected.
+    const int sample = cell(qPrintable(QFileInfo(samples.first()).fileName()));
+    activate(sample);
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).toString(), dir + u'/' + QFileInfo(samples.first()).fileName());
+    activate(cell("broken.cr2"));
+    QCOMPARE(open.count(), 1);
+    QVERIFY(!(page->Grid().flags(page->Grid().index(cell("broken.cr2"))) & Qt::ItemIsSelectable));
+
+    // Enter on the selected file cell does the same.
+    view->setFocus();
+    view->SelectRow(sample, true);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(open.count(), 2);
+
+    // A folder cell opens the folder; "<..>" goes up.
+    activate(cell("Серия 2"));
+    QCOMPARE(page->CurrentFolder(), dir + QStringLiteral("/Серия 2/"));
+    QCOMPARE(page->Grid().Cell(0).Tag, ctParent);
+    activate(0);
+    QCOMPARE(page->CurrentFolder(), dir + u'/');
+    activate(0);
+    QCOMPARE(page->CurrentFolder(), root->path() + u'/');
+    QCOMPARE(page->Navigation().NavigationList.size(), 4);
+    QCOMPARE(open.count(), 2);
+}
+
+void BrowserPageTest::keyboardMovesThroughTheGrid()
+{
+    page->ShowStartFolder(folderWithSamples());
+    BrowserImagesView* view = page->GridView();
+    view->setFocus();
+    QCOMPARE(view->CurrentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->CurrentRow(), 1);
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(view->currentIndex().row(), page->Grid().Count() - 1);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(view->CurrentRow(), 0);
+}
+
+void BrowserPageTest::thumbSizeReloadsOnceAfterTheDelay()
+{
+    page->ShowStartFolder(folderWithSamples());
+    QVERIFY(waitLoaded());
+    const TBrowserGridModel& grid = page->Grid();
+    const TCellPicture folderPicture = grid.Cell(1).Picture;
+    const int sample = cell(qPrintable(QFileInfo(samples.first()).fileName()));
+    const int oldWidth = grid.Cell(sample).Picture->width();
+    const int cells = grid.Count();
+    QSignalSpy started(page.get(), &TBrowserPage::ThumbnailsLoadStarted);
+    finished->clear();
+
+    auto* slider = page->findChild<QSlider*>(QStringLiteral("TrackBarThumbSize"));
+    auto* label = page->findChild<QLabel*>(QStringLiteral("LabelThumbSize"));
+    struct Step {
+        int position;
+        const char* label;
+        int width, height;
+    };
+    const Step steps[] = {{-100, "50%", 73, 55}, {-50, "75%", 109, 82}, {50, "150%", 220, 165}, {100, "200%", 293, 220}};
+    for (const Step& s : steps) {
+        slider->setValue(s.position);
+        QCOMPARE(label->text(), QString::fromLatin1(s.label));
+        QCOMPARE(page->GridView()->CellWidth(), s.width);
+        QCOMPARE(page->GridView()->CellHeight(), s.height);
+        QTest::qWait(100); // a drag: each move restarts the delay
+    }
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(finished->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 3000);
+    QVERIFY(waitLoaded());
+    QTest::qWait(1200);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(grid.Count(), cells);
+    QCOMPARE(grid.Cell(1).Picture, folderPicture);
+    QVERIFY(grid.Cell(sample).Picture->width() > oldWidth);
+    QVERIFY(grid.Cell(sample).Picture->width() <= page->GridView()->ThumbWidth());
+    QCOMPARE(page->ThumbSizePosition(), 100);
+}
+
+void BrowserPageTest::sizeButtonsStepToMultiplesOfTen()
+{
+    auto* slider = page->findChild<QSlider*>(QStringLiteral("TrackBarThumbSize"));
+    auto* plus = page->findChild<QToolButton*>(QStringLiteral("ButtonThumbSizePlus"));
+    auto* minus = page->findChild<QToolButton*>(QStringLiteral("ButtonThumbSizeMinus"));
+    struct Case {
+        int from;
+        QToolButton* button;
+        int to;
+    };
+    const Case cases[] = {{25, plus, 40}, {25, minus, 20}, {35, minus, 20}, {0, plus, 10}, {95, plus, 100}, {-95, minus, -100}};
+    for (const Case& c : cases) {
+        slider->setValue(c.from);
+        c.button->click();
+        QCOMPARE(slider->value(), c.to);
+    }
+}
+
+void BrowserPageTest::backAndNextFollowTheTree()
+{
+    for (const char* n : {"A", "B", "C"})
+        QVERIFY(QDir(root->path()).mkdir(QString::fromLatin1(n)));
+    auto* back = page->findChild<QToolButton*>(QStringLiteral("ButtonBack"));
+    auto* next = page->findChild<QToolButton*>(QStringLiteral("ButtonNext"));
+    page->ShowStartFolder(root->filePath(QStringLiteral("A")));
+    QVERIFY(!back->isEnabled());
+    QVERIFY(page->OpenFolder(root->filePath(QStringLiteral("B"))));
+    QVERIFY(page->OpenFolder(root->filePath(QStringLiteral("C"))));
+    QVERIFY(back->isEnabled());
+    QVERIFY(!next->isEnabled());
+    back->click();
+    back->click();
+    QCOMPARE(page->Tree()->SelectedPath(), root->filePath(QStringLiteral("A/")));
+    QCOMPARE(page->CurrentFolder(), root->filePath(QStringLiteral("A/")));
+    QVERIFY(!back->isEnabled());
+    QVERIFY(next->isEnabled());
+    next->click();
+    QCOMPARE(page->CurrentFolder(), root->filePath(QStringLiteral("B/")));
+    QCOMPARE(page->Navigation().NavigationList.size(), 3);
+}
+
+void BrowserPageTest::vanishedFolderShowsOnlyTheWayUp()
+{
+    const QString dir = folderWithSamples();
+    page->ShowStartFolder(dir);
+    QVERIFY(waitLoaded());
+    // The folder goes while shown; the size reload then finds nothing to list.
+    QVERIFY(QDir(dir).removeRecursively());
+    page->SetThumbSizePosition(30);
+    QTest::qWait(1300);
+    // The tree may move to the parent by itself; either way no error box and no stuck loader.
+    QVERIFY(page->Loader().IsPaused());
+    QVERIFY(!QApplication::activeModalWidget());
+    if (page->CurrentFolder() == dir + u'/')
+        QVERIFY(page->Grid().Count() <= 1 || page->Grid().Cell(0).Tag == ctParent);
+
+    // Showing a folder that cannot be listed gives the parent cell only.
+    QStringList subfolders;
+    TBrowserGridModel grid;
+    const QString missing = root->filePath(QStringLiteral("gone"));
+    page->Loader().ShowFolder(missing, &grid, page->GridView(), false, page->Pictures().NoPhoto,
+                              page->Pictures().FolderUp, page->Pictures().Folder, subfolders);
+    QCOMPARE(grid.Count(), 1);
+    QCOMPARE(grid.Cell(0).Tag, ctParent);
+}
+
+QTEST_MAIN(BrowserPageTest)
+#include "BrowserPageTest.moc"
