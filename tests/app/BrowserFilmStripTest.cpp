@@ -15,6 +15,7 @@
 #include "browse/BrowserHelper.h"
 #include "browse/BrowserImagesDelegate.h"
 #include "browse/BrowserImagesView.h"
+#include "browse/RawExtensions.h"
 #include "browse/TBrowserPage.h"
 #include "browse/TThreadPreview.h"
 #include "state/SettingsStore.h"
@@ -48,7 +49,10 @@ private:
 
 void BrowserFilmStripTest::initTestCase()
 {
-    samples = dravik::test::allSamples();
+    // Only RAW files: other programs may leave their own files beside the samples.
+    for (const QString& s : dravik::test::allSamples())
+        if (dravik::browse::IsRawFile(s))
+            samples << s;
     if (samples.size() < 2)
         QFAIL(qPrintable(QStringLiteral("too few RAW samples in ") + dravik::test::samplesDir()));
 }

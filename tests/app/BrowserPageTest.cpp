@@ -17,6 +17,7 @@
 #include "TestSamples.h"
 #include "browse/BrowserImagesView.h"
 #include "browse/ShellTreeView.h"
+#include "browse/RawExtensions.h"
 #include "browse/TBrowserPage.h"
 #include "browse/TThreadPreview.h"
 
@@ -53,7 +54,10 @@ private:
 
 void BrowserPageTest::initTestCase()
 {
-    samples = dravik::test::allSamples();
+    // Only RAW files: other programs may leave their own files beside the samples.
+    for (const QString& s : dravik::test::allSamples())
+        if (dravik::browse::IsRawFile(s))
+            samples << s;
     if (samples.isEmpty())
         QFAIL(qPrintable(QStringLiteral("no RAW samples in ") + dravik::test::samplesDir()
                          + QStringLiteral(" (set DRAVIK_SAMPLES_DIR)")));

@@ -14,6 +14,7 @@
 
 #include "FolderFixture.h"
 #include "TestSamples.h"
+#include "browse/RawExtensions.h"
 #include "browse/TThreadPreview.h"
 
 using namespace dravik::browse;
@@ -360,7 +361,10 @@ TEST_F(ThumbLoaderTest, StopsPromptlyWhileWorkIsHandedOver)
 
 TEST_F(ThumbLoaderTest, RealSamplesGetUprightThumbnailsInTheBox)
 {
-    const QStringList samples = dravik::test::allSamples();
+    QStringList samples;
+    for (const QString& s : dravik::test::allSamples())
+        if (IsRawFile(s))
+            samples << s;
     if (samples.isEmpty())
         GTEST_SKIP() << "no samples in " << dravik::test::samplesDir().toStdString();
     makeLoader(2, [] { return TThreadPreview::RawThumbnailReader(); });
