@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "browse/DialogButtons.h"
+
 namespace dravik::app {
 
 TFormEditFavorites::TFormEditFavorites(QWidget* parent)
@@ -29,19 +31,9 @@ TFormEditFavorites::TFormEditFavorites(QWidget* parent)
     form->addRow(new QLabel(QStringLiteral("Путь к папке:"), group), EditPath);
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    ButtonSave->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonSave);
-    buttons->addWidget(ButtonCancel);
-    layout->addLayout(buttons);
+    AddSaveCancelRow(this, layout, ButtonSave, ButtonCancel);
 
     connect(ButtonSave, &QPushButton::clicked, this, &TFormEditFavorites::ButtonSaveClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(EditName, &QLineEdit::textChanged, this, &TFormEditFavorites::UpdateSaveEnabled);
     connect(EditPath, &QLineEdit::textChanged, this, &TFormEditFavorites::UpdateSaveEnabled);
     UpdateSaveEnabled();

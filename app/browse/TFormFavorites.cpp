@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "browse/DialogButtons.h"
 #include "browse/TFormEditFavorites.h"
 
 namespace dravik::app {
@@ -66,16 +67,7 @@ TFormFavorites::TFormFavorites(const QStringList& NamesIn, const QStringList& Fo
     groupLayout->addLayout(side);
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    ButtonSave->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonSave);
-    buttons->addWidget(ButtonCancel);
-    layout->addLayout(buttons);
+    AddSaveCancelRow(this, layout, ButtonSave, ButtonCancel);
 
     connect(ButtonEdit, &QPushButton::clicked, this, &TFormFavorites::ButtonEditClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormFavorites::ButtonDeleteClick);
@@ -83,7 +75,6 @@ TFormFavorites::TFormFavorites(const QStringList& NamesIn, const QStringList& Fo
     connect(ButtonDown, &QPushButton::clicked, this, &TFormFavorites::ButtonDownClick);
     connect(ButtonClear, &QPushButton::clicked, this, &TFormFavorites::ButtonClearClick);
     connect(ButtonSave, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListFavorites, &QTreeWidget::itemDoubleClicked, this, [this] { ButtonEditClick(); });
     connect(ListFavorites, &QTreeWidget::itemSelectionChanged, this, &TFormFavorites::UpdateButtons);
 

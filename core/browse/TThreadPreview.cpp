@@ -30,6 +30,21 @@ struct TThreadPreview::Pass {
     std::unique_ptr<Bitmap32> PreviewFolder;
 };
 
+namespace {
+
+TBrowserCell makeCell(const QString& Caption, TBrowserCellTag Tag, TCellPicture Picture)
+{
+    TBrowserCell c;
+    c.Caption = Caption;
+    c.Tag = Tag;
+    c.Picture = std::move(Picture);
+    return c;
+}
+
+const QString kParentCaption = QStringLiteral("<..>");
+
+} // namespace
+
 // A queued call the calling thread waits for; abandoned when the loader stops meanwhile.
 struct TThreadPreview::HandOver {
     std::mutex Mutex;
@@ -154,13 +169,8 @@ QString TThreadPreview::ShowFolder(const QString& PathIn, TBrowserGridModel* Gri
     QStringList files;
     if (!ListFolder(Path, nullptr, &files, -1)) {
         // A folder that cannot be listed: only the way up, and the loader stays paused.
-        if (Grid && !RefreshOnly && !Path.isEmpty() && !IsFolderRoot(Path) && !ParentFolder(Path).isEmpty()) {
-            TBrowserCell parent;
-            parent.Caption = QStringLiteral("<..>");
-            parent.Tag = ctParent;
-            parent.Picture = ParentPicture;
-            Grid->Append(std::move(parent));
-        }
+        if (Grid && !RefreshOnly && !Path.isEmpty() && !IsFolderRoot(Path) && !ParentFolder(Path).isEmpty())
+            Grid->Append(makeCell(kParentCaption, ctParent, ParentPicture));
         SetFolder(Path);
         FModel = Grid;
         FView = View;
@@ -173,26 +183,12 @@ QString TThreadPreview::ShowFolder(const QString& PathIn, TBrowserGridModel* Gri
         if (!RefreshOnly) {
             std::vector<TBrowserCell> cells;
             cells.reserve(size_t(folderNames.size() + files.size() + 1));
-            if (!IsFolderRoot(Path)) {
-                TBrowserCell parent;
-                parent.Caption = QStringLiteral("<..>");
-                parent.Tag = ctParent;
-                parent.Picture = ParentPicture;
-                cells.push_back(std::move(parent));
-            }
-            for (const QString& name : folderNames) {
-                TBrowserCell c;
-                c.Caption = name;
-                c.Tag = ctFolder;
-                c.Picture = FolderPicture;
-                cells.push_back(std::move(c));
-            }
-            for (const QString& name : files) {
-                TBrowserCell c;
-                c.Caption = name;
-                c.Tag = ctFile;
-                cells.push_back(std::move(c));
-            }
+            if (!IsFolderRoot(Path))
+                cells.push_back(makeCell(kParentCaption, ctParent, ParentPicture));
+            for (const QString& name : folderNames)
+                cells.push_back(makeCell(name, ctFolder, FolderPicture));
+            for (const QString& name : files)
+                cells.push_back(makeCell(name, ctFile, {}));
             Grid->SetCells(std::move(cells));
         } else {
             for (int i = 0; i < Grid->Count(); ++i) {
