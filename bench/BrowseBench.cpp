@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -81,8 +82,9 @@ struct Box : browse::IThumbGridView {
 double loadFolder(const QString& dir, int threads, const Box& box, browse::TBrowserGridModel& grid)
 {
     browse::TThreadPreview loader(threads);
-    bool done = false;
-    QObject::connect(&loader, &browse::TThreadPreview::OnFinished, [&] { done = true; });
+    // A real event loop: it sleeps until a hand-over arrives, leaving the cores to the decoders.
+    QEventLoop loop;
+    QObject::connect(&loader, &browse::TThreadPreview::OnFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QStringList subfolders;
     auto folder = std::make_shared<imaging::Bitmap32>(188, 156);
     folder->fill(0xFF808080u);
@@ -91,8 +93,7 @@ double loadFolder(const QString& dir, int threads, const Box& box, browse::TBrow
     Box view = box;
     const auto t0 = Clock::now();
     loader.ShowFolder(dir, &grid, &view, false, none, folder, folder, subfolders);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 

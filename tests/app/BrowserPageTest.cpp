@@ -1,6 +1,8 @@
 // The browser page driven on the offscreen platform with the real samples in scratch folders.
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -39,11 +41,24 @@ private slots:
     void sizeButtonsStepToMultiplesOfTen();
     void backAndNextFollowTheTree();
     void vanishedFolderShowsOnlyTheWayUp();
+    void largeFolderIsListedAndSettles();
 
 private:
     QString folderWithSamples();
     int cell(const char* caption) const { return page->Grid().GetImageIndexByCaption(QString::fromUtf8(caption)); }
-    bool waitLoaded() { return QTest::qWaitFor([this] { return page->Loader().IsPaused() && finished->count() > 0; }, 30000); }
+    // Runs a real event loop (hand-overs from the loader threads are served at once) until the
+    // loader has finished and rests.
+    bool waitLoaded()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!(page->Loader().IsPaused() && finished->count() > 0)) {
+            if (clock.elapsed() > 60000)
+                return false;
+            finished->wait(200);
+        }
+        return true;
+    }
 
     std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
     std::unique_ptr<QTemporaryDir> root;
@@ -312,6 +327,30 @@ void BrowserPageTest::vanishedFolderShowsOnlyTheWayUp()
                               page->Pictures().FolderUp, page->Pictures().Folder, subfolders);
     QCOMPARE(grid.Count(), 1);
     QCOMPARE(grid.Cell(0).Tag, ctParent);
+}
+
+void BrowserPageTest::largeFolderIsListedAndSettles()
+{
+    // 10 000 files that are no RAW files inside, and a link back to the folder itself.
+    const QString dir = root->filePath(QStringLiteral("large"));
+    QVERIFY(QDir().mkpath(dir));
+    for (int i = 0; i < 10000; ++i)
+        QVERIFY(dravik::test::writeFile(dir + QStringLiteral("/f%1.cr2").arg(i, 5, 10, QLatin1Char('0')), "x"));
+    QVERIFY(QFile::link(dir, dir + QStringLiteral("/loop")));
+    page->ShowStartFolder(dir);
+    QCOMPARE(page->Grid().Count(), 1 + 1 + 10000);
+    QCOMPARE(page->Grid().Cell(1).Caption, QStringLiteral("loop"));
+    QCOMPARE(page->Grid().Cell(2).Caption, QStringLiteral("f00000.cr2"));
+    QCOMPARE(page->Grid().Cell(10001).Caption, QStringLiteral("f09999.cr2"));
+    // The event loop keeps running while the cells settle: a timer fires in between.
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QVERIFY(waitLoaded());
+    QCOMPARE(page->Grid().Cell(10001).Tag, ctNoPhoto);
+    QCOMPARE(page->Grid().Cell(1).Tag, ctFolderPreviewed);
+    QVERIFY(ticks > 0);
 }
 
 QTEST_MAIN(BrowserPageTest)
