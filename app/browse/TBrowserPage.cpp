@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include "browse/BrowserImagesDelegate.h"
 #include "browse/BrowserImagesView.h"
 #include "browse/FolderListing.h"
+#include "browse/ShellPlaces.h"
 #include "browse/ShellTreeView.h"
 #include "browse/TFormEditFavorites.h"
 #include "browse/TFormFavorites.h"
@@ -71,13 +73,23 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FSplitter->setObjectName(QStringLiteral("SplitterForPhotos"));
     FSplitter->setChildrenCollapsible(false);
-    FTree = new ShellTreeView(FSplitter);
-    FTree->setMinimumWidth(150);
+    auto* left = new QWidget(FSplitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    FComboPlaces = new QComboBox(left);
+    FComboPlaces->setObjectName(QStringLiteral("ComboPlaces"));
+    for (const TShellPlace& place : ShellPlaces())
+        FComboPlaces->addItem(style()->standardIcon(QStyle::SP_DirIcon), place.Name, place.Path);
+    FTree = new ShellTreeView(left);
+    leftLayout->addWidget(FComboPlaces);
+    leftLayout->addWidget(FTree, 1);
+    left->setMinimumWidth(150);
     FGridView = new BrowserImagesView(false, FSplitter);
     FGridView->setMinimumWidth(150);
     FGridView->setModel(&FGrid);
     FGridView->viewport()->installEventFilter(this);
-    FSplitter->addWidget(FTree);
+    FSplitter->addWidget(left);
     FSplitter->addWidget(FGridView);
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
@@ -146,6 +158,8 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
     FGridView->Delegate()->SetMarkOf(BrowserImagesDelegate::MarksOf(FParamsBrowser));
 
     connect(FTree, &ShellTreeView::SelectedPathChanged, this, &TBrowserPage::ShellTreeViewChange);
+    connect(FComboPlaces, &QComboBox::activated, this,
+            [this](int Index) { FTree->SelectPath(FComboPlaces->itemData(Index).toString()); });
     connect(FGridView, &QAbstractItemView::activated, this, &TBrowserPage::BrowserImagesDblClick);
     connect(FGridView, &BrowserImagesView::MouseLeft, this, [this] { BrowserMousePos = {-1, -1}; });
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FGridView->SpreadGridColumns(); });

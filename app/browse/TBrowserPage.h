@@ -14,6 +14,7 @@
 class QLabel;
 class QMenu;
 class QAction;
+class QComboBox;
 class QPushButton;
 class QSlider;
 class QSplitter;
@@ -119,6 +120,7 @@ private:
     QString FLastShown;
 
     QSplitter* FSplitter = nullptr;
+    QComboBox* FComboPlaces = nullptr; // places above the tree: home, user folders, volumes, root
     ShellTreeView* FTree = nullptr;
     BrowserImagesView* FGridView = nullptr;
     QPushButton* FButtonFavorites = nullptr;

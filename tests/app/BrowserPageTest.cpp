@@ -1,5 +1,6 @@
 // The browser page driven on the offscreen platform with the real samples in scratch folders.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +43,7 @@ private slots:
     void backAndNextFollowTheTree();
     void vanishedFolderShowsOnlyTheWayUp();
     void largeFolderIsListedAndSettles();
+    void placesLeadToTheirFolders();
 
 private:
     QString folderWithSamples();
@@ -130,7 +132,7 @@ void BrowserPageTest::everyNamedControlIsThere()
     QCOMPARE(slider->minimum(), -100);
     QCOMPARE(slider->maximum(), 100);
     QCOMPARE(page->findChild<QLabel*>(QStringLiteral("LabelThumbSize"))->text(), QStringLiteral("100%"));
-    QCOMPARE(page->Tree()->minimumWidth(), 150);
+    QCOMPARE(page->Tree()->parentWidget()->minimumWidth(), 150);
     QCOMPARE(page->GridView()->minimumWidth(), 150);
 }
 
@@ -351,6 +353,28 @@ void BrowserPageTest::largeFolderIsListedAndSettles()
     QCOMPARE(page->Grid().Cell(10001).Tag, ctNoPhoto);
     QCOMPARE(page->Grid().Cell(1).Tag, ctFolderPreviewed);
     QVERIFY(ticks > 0);
+}
+
+void BrowserPageTest::placesLeadToTheirFolders()
+{
+    page->ShowStartFolder(root->path());
+    auto* places = page->findChild<QComboBox*>(QStringLiteral("ComboPlaces"));
+    QVERIFY(places);
+    QVERIFY(places->count() >= 2);
+    QCOMPARE(places->itemData(0).toString(), QDir::homePath() + u'/');
+    QCOMPARE(places->itemData(places->count() - 1).toString(), QStringLiteral("/"));
+    QStringList paths;
+    for (int i = 0; i < places->count(); ++i)
+        paths << places->itemData(i).toString();
+    QCOMPARE(paths.removeDuplicates(), 0);
+
+    emit places->activated(places->count() - 1);
+    QCOMPARE(page->CurrentFolder(), QStringLiteral("/"));
+    QVERIFY(page->Grid().Count() > 0);
+    QVERIFY(page->Grid().Cell(0).Tag != ctParent);
+    emit places->activated(0);
+    QCOMPARE(page->CurrentFolder(), QDir::homePath() + u'/');
+    QCOMPARE(page->Navigation().NavigationList.size(), 3);
 }
 
 QTEST_MAIN(BrowserPageTest)
