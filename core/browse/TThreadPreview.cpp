@@ -28,6 +28,7 @@ struct TThreadPreview::Pass {
     TCellPicture FolderPicture; // taken on the UI thread with the cell
     Bitmap32 Preview;
     std::unique_ptr<Bitmap32> PreviewFolder;
+    bool OthersWorking = false; // nothing to take, but other threads still hold cells
 };
 
 namespace {
@@ -124,21 +125,26 @@ bool TThreadPreview::StepAllowed(int Generation) const
     return !Stop.load() && !Pause.load() && FFolderCounter.load() == Generation;
 }
 
-bool TThreadPreview::RunOnUi(const std::function<void()>& Fn)
+bool TThreadPreview::RunOnUi(std::function<void()> Fn)
 {
+    // The step owns copies of everything it touches (the pass is shared), so a thread that stops
+    // waiting leaves nothing dangling behind, even when the UI thread is inside the step (a slot
+    // of OnFinished or of the grid may stop the loader).
     auto h = std::make_shared<HandOver>();
     QMetaObject::invokeMethod(
         this,
-        [h, &Fn] {
-            // The lock is held while Fn runs, so an abandoning thread waits for it to end.
-            std::lock_guard lock(h->Mutex);
-            if (h->Abandoned)
-                return;
+        [h, Fn = std::move(Fn)] {
+            {
+                std::lock_guard lock(h->Mutex);
+                if (h->Abandoned)
+                    return;
+            }
             try {
                 Fn();
             } catch (...) {
                 // A failing step on the UI thread leaves the cell as it was.
             }
+            std::lock_guard lock(h->Mutex);
             h->Finished = true;
             h->Done.notify_all();
         },
@@ -347,31 +353,31 @@ void TThreadPreview::Execute(int /*ThreadIndex*/)
             Sleep(100);
             continue;
         }
-        Pass p;
-        p.Generation = FFolderCounter.load();
-        bool othersWorking = false;
+        auto p = std::make_shared<Pass>();
+        const int g = FFolderCounter.load();
+        p->Generation = g;
         try {
-            if (StepAllowed(p.Generation))
-                RunOnUi([&] {
-                    if (StepAllowed(p.Generation))
-                        FindFirstVisible(p);
+            if (StepAllowed(g))
+                RunOnUi([this, p] {
+                    if (StepAllowed(p->Generation))
+                        FindFirstVisible(*p);
                 });
-            if (StepAllowed(p.Generation) && p.FirstIndex == -1)
-                RunOnUi([&] {
-                    if (StepAllowed(p.Generation))
-                        othersWorking = FindFirstAny(p);
+            if (StepAllowed(g) && p->FirstIndex == -1)
+                RunOnUi([this, p] {
+                    if (StepAllowed(p->Generation))
+                        p->OthersWorking = FindFirstAny(*p);
                 });
-            if (p.FirstIndex >= 0) {
-                if (StepAllowed(p.Generation))
-                    LoadPreview(p, reader);
+            if (p->FirstIndex >= 0) {
+                if (StepAllowed(g))
+                    LoadPreview(*p, reader);
                 // Run even after a pause, so the cell's claim is given back.
-                if (!Stop.load() && FFolderCounter.load() == p.Generation)
-                    RunOnUi([&] { ApplyPreview(p); });
+                if (!Stop.load() && FFolderCounter.load() == g)
+                    RunOnUi([this, p] { ApplyPreview(*p); });
             }
         } catch (...) {
             // One bad file never ends the loader.
         }
-        if (othersWorking)
+        if (p->OthersWorking)
             Sleep(10);
     }
 }

@@ -97,7 +97,7 @@ private:
     struct HandOver;
 
     void Execute(int ThreadIndex);
-    bool RunOnUi(const std::function<void()>& Fn);
+    bool RunOnUi(std::function<void()> Fn);
     bool StepAllowed(int Generation) const;
     void TakeCell(Pass& P, int Index, bool AsFile);
     void FindFirstVisible(Pass& P);

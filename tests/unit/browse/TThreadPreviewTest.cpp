@@ -359,6 +359,35 @@ TEST_F(ThumbLoaderTest, StopsPromptlyWhileWorkIsHandedOver)
     pumpFor(50); // queued calls of the destroyed loader are dropped
 }
 
+TEST_F(ThumbLoaderTest, SlotsOfTheLoaderMayStopIt)
+{
+    // A slot that runs inside a hand-over (the grid's change, the end of the folder) stops the
+    // loader, as a window that closes meanwhile does: the threads must not wait for that step.
+    makeLoader(2);
+    reader.delayMs = 5;
+    const QString dir = mk(QStringLiteral("stopping"));
+    for (int i = 0; i < 20; ++i)
+        touch(dir + QStringLiteral("/s%1.cr2").arg(i));
+    int applied = 0;
+    QObject::connect(&grid, &QAbstractItemModel::dataChanged, [&] {
+        if (++applied == 3)
+            loader->StopLoad();
+    });
+    show(dir);
+    ASSERT_TRUE(pumpUntil([&] { return loader->IsStopped(); }));
+    pumpFor(100);
+    EXPECT_EQ(applied, 3);
+
+    // The same from OnFinished.
+    loader.reset();
+    finished = 0;
+    makeLoader(2);
+    QObject::connect(loader.get(), &TThreadPreview::OnFinished, [this] { loader->StopLoad(); });
+    show(mk(QStringLiteral("empty-stop")));
+    ASSERT_TRUE(pumpUntil([&] { return loader->IsStopped(); }));
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(ThumbLoaderTest, RealSamplesGetUprightThumbnailsInTheBox)
 {
     QStringList samples;
