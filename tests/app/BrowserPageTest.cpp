@@ -19,10 +19,13 @@
 #include "SettingsSandbox.h"
 #include "TestSamples.h"
 #include "browse/BrowserImagesView.h"
+#include "browse/FolderListing.h"
 #include "browse/ShellTreeView.h"
 #include "browse/RawExtensions.h"
 #include "browse/TBrowserPage.h"
 #include "browse/TThreadPreview.h"
+#include "state/SettingsStore.h"
+#include "state/TParamsLastUsed.h"
 
 using dravik::app::BrowserImagesView;
 using dravik::app::TBrowserPage;
@@ -44,6 +47,7 @@ private slots:
     void vanishedFolderShowsOnlyTheWayUp();
     void largeFolderIsListedAndSettles();
     void placesLeadToTheirFolders();
+    void cellPicturesComeFromTheDataFolderOrAreDrawn();
 
 private:
     QString folderWithSamples();
@@ -145,6 +149,8 @@ void BrowserPageTest::showsTheSamplesFolderWithThumbnails()
     QCOMPARE(page->Tree()->SelectedPath(), dir + u'/');
     QCOMPARE(changed.count(), 1);
     QCOMPARE(page->Navigation().NavigationList, QStringList{dir + u'/'});
+    // The marks come from the memory of the folder shown.
+    QCOMPARE(dravik::browse::WithTrailingSlash(page->ParamsLastUsedBrowser().Directory()), dir + u'/');
 
     const TBrowserGridModel& grid = page->Grid();
     QCOMPARE(grid.Cell(0).Tag, ctParent);
@@ -375,6 +381,26 @@ void BrowserPageTest::placesLeadToTheirFolders()
     emit places->activated(0);
     QCOMPARE(page->CurrentFolder(), QDir::homePath() + u'/');
     QCOMPARE(page->Navigation().NavigationList.size(), 3);
+}
+
+void BrowserPageTest::cellPicturesComeFromTheDataFolderOrAreDrawn()
+{
+    // Without files: drawn pictures, the folder one large enough for its four slots.
+    const TCellPicture drawn = page->Pictures().Folder;
+    QVERIFY(drawn && drawn->width() >= 176 && drawn->height() >= 144);
+    QVERIFY(page->Pictures().FolderUp && page->Pictures().NoPhoto);
+
+    // A picture in the data folder's images is used instead; an unreadable one is not.
+    const QString images = dravik::state::SettingsStore::DataFilePath(QString(), dravik::state::DataKind::Images, false);
+    QVERIFY(QDir().mkpath(images));
+    QImage folder(190, 160, QImage::Format_RGB32);
+    folder.fill(QColor(10, 200, 30));
+    QVERIFY(folder.save(images + QStringLiteral("Folder.bmp")));
+    QVERIFY(dravik::test::writeFile(images + QStringLiteral("NoPhotoMini.bmp"), "not a picture"));
+    TBrowserPage second;
+    QCOMPARE(second.Pictures().Folder->width(), 190);
+    QCOMPARE(second.Pictures().Folder->pixel(5, 5), 0xFF0AC81Eu);
+    QVERIFY(second.Pictures().NoPhoto->width() > 2);
 }
 
 QTEST_MAIN(BrowserPageTest)
