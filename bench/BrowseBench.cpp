@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -171,6 +172,11 @@ void benchThumbnail(const QStringList& samples)
     std::printf("thumbnail median ratio %.2f over %zu samples\n", median(ratios), ratios.size());
 }
 
+double cpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 void benchThreads(const QStringList& samples)
 {
     QTemporaryDir tmp;
@@ -178,16 +184,29 @@ void benchThreads(const QStringList& samples)
     const Box box(139, 102);
     std::vector<double> one;
     std::vector<double> two;
+    double cpuOne = 0;
+    double cpuTwo = 0;
     for (int round = 0; round < 3; ++round) {
         browse::TBrowserGridModel a;
         browse::TBrowserGridModel b;
+        double c0 = cpuMs();
         one.push_back(loadFolder(dir, 1, box, a));
+        cpuOne += cpuMs() - c0;
+        c0 = cpuMs();
         two.push_back(loadFolder(dir, 2, box, b));
+        cpuTwo += cpuMs() - c0;
     }
-    std::printf("threads   240 files: one thread %.0f ms (%.0f/s), two threads %.0f ms (%.0f/s), speed-up %.2f"
-                " on %d cores\n",
-                median(one), 240000 / median(one), median(two), 240000 / median(two), median(one) / median(two),
-                QThread::idealThreadCount());
+    double wallOne = 0;
+    double wallTwo = 0;
+    for (double v : one)
+        wallOne += v;
+    for (double v : two)
+        wallTwo += v;
+    // CPU time over wall time tells how many cores the process really got.
+    std::printf("threads   240 files: one thread %.0f ms (%.0f/s, %.2f cores busy), two threads %.0f ms (%.0f/s, %.2f"
+                " cores busy), speed-up %.2f on %d cores\n",
+                median(one), 240000 / median(one), cpuOne / wallOne, median(two), 240000 / median(two),
+                cpuTwo / wallTwo, median(one) / median(two), QThread::idealThreadCount());
 }
 
 void benchMemory(const QStringList& samples)
