@@ -348,36 +348,40 @@ void TThreadPreview::Execute(int /*ThreadIndex*/)
     } catch (...) {
         return;
     }
+    // The result of one pass is applied in the same hand-over that picks the cell of the next
+    // pass, so a cell costs the thread one wait for the UI thread instead of two or three.
+    std::shared_ptr<Pass> loaded;
     while (!Stop.load()) {
         if (Pause.load() || !FAttached.load()) {
             Sleep(100);
             continue;
         }
-        auto p = std::make_shared<Pass>();
-        const int g = FFolderCounter.load();
-        p->Generation = g;
+        auto next = std::make_shared<Pass>();
+        next->Generation = FFolderCounter.load();
         try {
-            if (StepAllowed(g))
-                RunOnUi([this, p] {
-                    if (StepAllowed(p->Generation))
-                        FindFirstVisible(*p);
-                });
-            if (StepAllowed(g) && p->FirstIndex == -1)
-                RunOnUi([this, p] {
-                    if (StepAllowed(p->Generation))
-                        p->OthersWorking = FindFirstAny(*p);
-                });
-            if (p->FirstIndex >= 0) {
-                if (StepAllowed(g))
-                    LoadPreview(*p, reader);
-                // Run even after a pause, so the cell's claim is given back.
-                if (!Stop.load() && FFolderCounter.load() == g)
-                    RunOnUi([this, p] { ApplyPreview(*p); });
+            const bool ran = RunOnUi([this, loaded, next] {
+                // An older generation's result is dropped inside ApplyPreview.
+                if (loaded)
+                    ApplyPreview(*loaded);
+                if (!StepAllowed(next->Generation))
+                    return;
+                FindFirstVisible(*next);
+                if (next->FirstIndex == -1)
+                    next->OthersWorking = FindFirstAny(*next);
+            });
+            loaded.reset();
+            if (!ran)
+                break;
+            if (next->FirstIndex >= 0) {
+                if (StepAllowed(next->Generation))
+                    LoadPreview(*next, reader);
+                loaded = next; // applied (or its claim given back) in the next hand-over
             }
         } catch (...) {
             // One bad file never ends the loader.
+            loaded.reset();
         }
-        if (p->OthersWorking)
+        if (next->OthersWorking)
             Sleep(10);
     }
 }
