@@ -29,7 +29,7 @@ namespace dravik::state {
 
 namespace {
 
-constexpr int64_t kChunk = 64 * 1024;
+constexpr int64_t kChunk = 1024 * 1024;
 
 std::mutex readOnlyMediumMutex;
 ExclusiveFile::ReadOnlyMediumHook readOnlyMedium;

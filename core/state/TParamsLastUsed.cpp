@@ -62,6 +62,61 @@ bool openOrSetAside(TProjectFile& file, const QString& path, bool canCreate)
     return file.OpenFile(false, canCreate);
 }
 
+// The marks of one folder element, gathered while the file's text is read, without building the
+// document: opening a folder costs about what reading its file costs. Matches the document rules:
+// the first child of the root with the folder element's name, and in each photograph the first
+// "Saved" and "Edited" (letter case of A to Z ignored), each with its last text.
+class MarksWalker : public TXmlWalker {
+public:
+    using Report = std::function<void(const QString& photo, bool saved, bool edited)>;
+    MarksWalker(QString folder, Report report) : folder_(std::move(folder)), report_(std::move(report)) { }
+
+    void open(QStringView name) override
+    {
+        ++depth_;
+        if (depth_ == 2 && !folderSeen_ && name == folder_) {
+            folderSeen_ = inFolder_ = true;
+        } else if (depth_ == 3 && inFolder_) {
+            photo_ = name.toString();
+            saved_.clear();
+            edited_.clear();
+            savedSeen_ = editedSeen_ = false;
+        } else if (depth_ == 4 && inFolder_) {
+            field_ = nullptr;
+            if (!savedSeen_ && sameTextAZ(name, kSaved)) {
+                savedSeen_ = true;
+                field_ = &saved_;
+            } else if (!editedSeen_ && sameTextAZ(name, kEdited)) {
+                editedSeen_ = true;
+                field_ = &edited_;
+            }
+        }
+    }
+    void text(QStringView text) override
+    {
+        if (depth_ == 4 && field_)
+            *field_ = text.toString();
+    }
+    void close() override
+    {
+        if (depth_ == 4)
+            field_ = nullptr;
+        else if (depth_ == 3 && inFolder_)
+            report_(photo_, parseBoolean(saved_).value_or(false), parseBoolean(edited_).value_or(false));
+        else if (depth_ == 2)
+            inFolder_ = false;
+        --depth_;
+    }
+
+private:
+    QString folder_;
+    Report report_;
+    int depth_ = 0;
+    bool folderSeen_ = false, inFolder_ = false, savedSeen_ = false, editedSeen_ = false;
+    QString photo_, saved_, edited_;
+    QString* field_ = nullptr;
+};
+
 // Folders compare as the file system compares their names: ignoring letter case on Windows and
 // on macOS (whose disks ignore it by default), exactly elsewhere, where Case and case are two
 // folders with two data files.
@@ -312,27 +367,33 @@ bool TParamsLastUsed::OpenDirectory(const QString& Path)
     FDirectory = dir;
     FDataFileName = dir + QLatin1String(kDataFileName);
 
-    // Only reading: nothing is created, locked or rewritten, in the folder or elsewhere.
-    CloseAtEnd closeOwn {FProjFile};
-    CloseAtEnd closeFallback {FFallbackFile};
-    auto mark = [this](TProjectFile& file, TElementDocXML* folder) {
-        for (int i = 0; i < folder->Count(); ++i) {
-            TElementDocXML* photo = folder->Element(i);
-            const QString key = caseKey(photo->Name());
-            if (file.ReadBoolean(photo, kSaved, false))
-                FFilesSaved.insert(key);
-            else
-                FFilesSaved.remove(key);
-            if (file.ReadBoolean(photo, kEdited, false))
-                FFilesWithParams.insert(key);
-            else
-                FFilesWithParams.remove(key);
-        }
+    // Only reading: nothing is created, locked or rewritten, in the folder or elsewhere. The
+    // fallback's elements were stored later than the folder's own and come second.
+    auto mark = [this](const QString& photo, bool saved, bool edited) {
+        const QString key = caseKey(photo);
+        if (saved)
+            FFilesSaved.insert(key);
+        else
+            FFilesSaved.remove(key);
+        if (edited)
+            FFilesWithParams.insert(key);
+        else
+            FFilesWithParams.remove(key);
     };
-    if (TElementDocXML* own = readOwn())
-        mark(FProjFile, own);
-    if (TElementDocXML* fallback = readFallback())
-        mark(FFallbackFile, fallback); // stored later than the folder's own elements
+    for (const auto& [path, element] : {std::pair {FDataFileName, kCurrentDirectory},
+             std::pair {FallbackFileName(), FolderKey(FDirectory)}}) {
+        TProjectFile file;
+        file.SetFileName(path);
+        QString text;
+        try {
+            if (!file.ReadText(text))
+                continue;
+        } catch (const ProjectFileError&) {
+            continue; // unreadable or damaged: no marks from it
+        }
+        MarksWalker walker(element, mark);
+        TSimploXML::Walk(text, walker);
+    }
     return true;
 }
 

@@ -113,15 +113,13 @@ bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bo
     return true;
 }
 
-void TProjectFile::loadBlock(int OffsetFromEnd)
+std::optional<QString> TProjectFile::readBlock(int OffsetFromEnd)
 {
     const int64_t size = FileStream.size();
     if (size < 0)
         failOpen(ProjectFileError::Reason::ReadFailed, QStringLiteral("Cannot read file \"%1\"").arg(FFileName));
-    if (size <= int64_t(OffsetFromEnd) + 8) {
-        FXML.Clear(); // no block: a new or truncated file
-        return;
-    }
+    if (size <= int64_t(OffsetFromEnd) + 8)
+        return std::nullopt; // no block: a new or truncated file
     const auto readError = [this](const char* what) {
         failOpen(ProjectFileError::Reason::ReadFailed,
             QStringLiteral("Stream read error in \"%1\": %2").arg(FFileName, QLatin1String(what)));
@@ -149,8 +147,35 @@ void TProjectFile::loadBlock(int OffsetFromEnd)
     }
     if (!text.startsWith(u"<?xml"))
         failOpen(ProjectFileError::Reason::InvalidHeader, QStringLiteral("Invalid file header (") + text + u')');
-    FXML.LoadFromString(text);
+    return text;
 }
+
+void TProjectFile::loadBlock(int OffsetFromEnd)
+{
+    const std::optional<QString> text = readBlock(OffsetFromEnd);
+    if (text)
+        FXML.LoadFromString(*text);
+    else
+        FXML.Clear();
+}
+
+bool TProjectFile::ReadText(QString& Text)
+{
+    CloseFile();
+    QString error;
+    const ExclusiveFile::Status status = FileStream.open(FFileName, true, false, &error);
+    if (status == ExclusiveFile::Status::Missing)
+        return false;
+    if (status != ExclusiveFile::Status::Ok)
+        failOpen(ProjectFileError::Reason::OpenFailed, QStringLiteral("Cannot open file \"%1\". %2").arg(FFileName, error));
+    FFileState = pfsOpen;
+    const std::optional<QString> text = readBlock(0);
+    CloseFile();
+    Text = text.value_or(QString());
+    return true;
+}
+
+
 
 void TProjectFile::FlushXML(bool Rewrite)
 {

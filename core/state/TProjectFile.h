@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -61,6 +62,10 @@ public:
     // Opens the file and loads its document. False only when the file is missing and CanCreate is
     // false; raises ProjectFileError for everything else that goes wrong (the file is closed then).
     bool OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd = 0, bool AutoClose = false);
+    // The XML text of the file's block, read as a snapshot without touching the document: for a
+    // reader that walks it (TSimploXML::Walk). Empty when the file holds no block; false when the
+    // file is missing; raises as OpenFile does. The file is closed afterwards.
+    bool ReadText(QString& Text);
     // Stores the document: at offset 0 (Rewrite) or behind the block that was read. Does nothing
     // unless the file is open; raises ProjectFileError when the file cannot be written.
     void FlushXML(bool Rewrite);
@@ -119,6 +124,7 @@ private:
     const TElementDocXML* findTag(TElementDocXML* parent, const QString& tagName) const;
     TElementDocXML* writeText(TElementDocXML* parent, const QString& tagName, QString text);
     void loadBlock(int OffsetFromEnd);
+    std::optional<QString> readBlock(int OffsetFromEnd);
     [[noreturn]] void failOpen(ProjectFileError::Reason reason, const QString& message);
 
     QString FFileName;
