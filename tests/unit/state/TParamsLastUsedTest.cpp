@@ -641,6 +641,56 @@ TEST_F(ParamsLastUsed, FoldersDifferingInLetterCaseAreTwoFoldersWhereTheFileSyst
     }
 }
 
+TEST_F(ParamsLastUsed, FolderMarksFollowTheDocumentRules)
+{
+    // Opening a folder reads the marks from the file's text without building the document; they
+    // must be what the document says.
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Parameters>"
+        "<Other><Z.CR2><Edited>-1</Edited></Z.CR2></Other>"
+        "<CurrentDirectory>"
+        "<A.CR2><Saved>-1</Saved><Edited>0</Edited></A.CR2>"
+        "<B.CR2><SAVED>1</SAVED><Saved>0</Saved></B.CR2>"           // the first, any A-Z case
+        "<C.CR2><Edited>0<X>1</X>-1</Edited></C.CR2>"               // the last text of the element
+        "<D.CR2><Other><Saved>-1</Saved><Edited>-1</Edited></Other></D.CR2>" // not a direct child
+        "<E&lt;1.CR2><Edited>true</Edited></E&lt;1.CR2>"            // escaped name
+        "<F.CR2><Edited><![CDATA[-1]]></Edited><Saved>yes</Saved></F.CR2>"
+        "<G.CR2>\n  <Edited> </Edited></G.CR2>"                      // blank text is no text
+        "</CurrentDirectory>"
+        "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>" // only the first
+        "</Parameters><I.CR2><Edited>-1</Edited></I.CR2>");
+    QByteArray bytes;
+    const int32_t n = int32_t(text.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    bytes.append(QByteArray(8, '\0'));
+    writeBytes(dataFile(), bytes);
+
+    struct Case {
+        const char* photo;
+        bool saved, edited;
+    };
+    const Case cases[] = {{"A.CR2", true, false}, {"B.CR2", true, false}, {"C.CR2", false, true},
+        {"D.CR2", false, false}, {"E<1.CR2", false, true}, {"F.CR2", false, true}, {"G.CR2", false, false},
+        {"H.CR2", false, false}, {"I.CR2", false, false}, {"Z.CR2", false, false}};
+    TParamsLastUsed browser(appData);
+    ASSERT_TRUE(browser.OpenDirectory(photos));
+    TProjectFile document;
+    document.SetFileName(dataFile());
+    ASSERT_TRUE(document.OpenFile(true, false));
+    TElementDocXML* folder = document.GetElementXML("CurrentDirectory");
+    ASSERT_NE(folder, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        EXPECT_EQ(browser.IsFileWasSaved(c.photo), c.saved);
+        EXPECT_EQ(browser.ParamsForFileExists(c.photo), c.edited);
+        // The same as the document read whole.
+        TElementDocXML* photo = document.GetElementXML(c.photo, folder);
+        EXPECT_EQ(photo ? document.ReadBoolean(photo, "Saved", false) : false, c.saved);
+        EXPECT_EQ(photo ? document.ReadBoolean(photo, "Edited", false) : false, c.edited);
+    }
+}
+
 TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)
 {
     auto m = makeMemory();

@@ -373,6 +373,50 @@ TEST_F(ProjectFile, WritersWaitForEachOtherAndReadersForNobody)
     EXPECT_EQ(second.GetRoot()->Count(), 2);
 }
 
+TEST_F(ProjectFile, AKeptDocumentStandsOnlyForTheVersionItWasReadFrom)
+{
+    auto store = [&](const QString& text) {
+        TProjectFile writer;
+        writer.SetFileName(path());
+        ASSERT_TRUE(writer.OpenFile(false, true));
+        writer.AddElementXML("R")->SetText(text);
+        writer.FlushXML(true);
+    };
+    store("one");
+    TProjectFile kept;
+    kept.SetFileName(path());
+    kept.SetKeepDocument(true);
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Text(), "one");
+
+    // Unchanged on disk: the document in memory is kept (a mark put on it shows that).
+    kept.GetRoot()->SetName("Mark");
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "Mark");
+    kept.ForgetDocument();
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "R");
+
+    // Replaced by another writer with as many bytes: read again.
+    store("two");
+    ASSERT_TRUE(kept.OpenFile(false, false));
+    EXPECT_EQ(kept.GetRoot()->Text(), "two");
+    kept.GetRoot()->SetText("six");
+    kept.FlushXML(true); // what it wrote itself is its document
+    kept.GetRoot()->SetName("Mark");
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "Mark");
+
+    // A write that failed leaves the document standing for nothing.
+    ASSERT_TRUE(kept.OpenFile(false, false));
+    kept.GetRoot()->SetText("ten");
+    kept.SetWriteHookForTest([](int64_t) { return false; });
+    EXPECT_THROW(kept.FlushXML(true), ProjectFileError);
+    kept.SetWriteHookForTest({});
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Text(), "six");
+}
+
 #ifndef _WIN32
 namespace {
 
