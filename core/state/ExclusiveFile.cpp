@@ -181,24 +181,7 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
 {
     close();
     const std::wstring wpath = QDir::toNativeSeparators(path).toStdWString();
-    if (readOnly) {
-        HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, kReaderShare, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-                return Status::Missing;
-            if (error)
-                *error = lastErrorText(code);
-            return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? Status::Locked
-                                                                                     : Status::Failed;
-        }
-        handle_ = h;
-        readOnly_ = true;
-        path_ = QFileInfo(path).absoluteFilePath();
-        return Status::Ok;
-    }
-    if (onReadOnlyMedium(path)) {
+    if (!readOnly && onReadOnlyMedium(path)) {
         if (!QFileInfo::exists(path) && !canCreate)
             return Status::Missing;
         if (error)
@@ -206,11 +189,12 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
         return Status::Failed;
     }
     const DWORD access = GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE);
-    HANDLE h = CreateFileW(wpath.c_str(), access, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = readOnly ? kReaderShare : kShare;
+    HANDLE h = CreateFileW(wpath.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) {
-            if (!canCreate)
+        if (code == ERROR_FILE_NOT_FOUND || (readOnly && code == ERROR_PATH_NOT_FOUND)) {
+            if (!canCreate || readOnly) // a reader creates nothing
                 return Status::Missing;
             h = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
                 FILE_ATTRIBUTE_NORMAL, nullptr);
