@@ -111,7 +111,9 @@ public:
             return;
         if (raw.size() >= 4 && raw[0] == u'?' && raw[1] == u'x' && raw[2] == u'm' && raw[3] == u'l')
             return;
-        const bool escaped = raw.contains(u'&');
+        bool escaped = false;
+        for (qsizetype j = k; j < raw.size() && !escaped; ++j)
+            escaped = raw[j] == u'&';
         if (isTag) {
             if (!open_.empty() && raw[0] == u'/' && closes(raw.mid(1), escaped)) {
                 open_.pop_back();
@@ -275,11 +277,13 @@ void TSimploXML::Walk(QStringView Text, TXmlWalker& Walker)
     };
     const qsizetype n = Text.size();
     qsizetype i = 0;
+    const char16_t* d = Text.utf16();
     while (i < n && !reader.done()) {
-        if (Text[i] != u'<') {
-            qsizetype next = Text.indexOf(u'<', i);
-            if (next < 0)
-                next = n;
+        if (d[i] != u'<') {
+            // Texts and names are short: a plain loop beats a library call per item.
+            qsizetype next = i + 1;
+            while (next < n && d[next] != u'<')
+                ++next;
             gather(i, next);
             i = next;
             continue;
@@ -302,8 +306,10 @@ void TSimploXML::Walk(QStringView Text, TXmlWalker& Walker)
         isJoined = false;
         joined.clear();
         gatheredFrom = gatheredTo = 0;
-        const qsizetype close = Text.indexOf(u'>', i + 1);
-        if (close < 0)
+        qsizetype close = i + 1;
+        while (close < n && d[close] != u'>')
+            ++close;
+        if (close >= n)
             break; // an unterminated tag is never emitted
         reader.item(Text.mid(i + 1, close - i - 1), true);
         i = close + 1;
