@@ -116,6 +116,8 @@ public:
             escaped = raw[j] == u'&';
         if (isTag) {
             if (!open_.empty() && raw[0] == u'/' && closes(raw.mid(1), escaped)) {
+                if (!owned_.empty() && open_.back().data() == owned_.back().constData())
+                    owned_.pop_back();
                 open_.pop_back();
                 walker_.close();
                 if (open_.empty())
@@ -126,15 +128,13 @@ public:
                 done_ = true; // a stray "/" before any element: an empty name closes the top
                 return;
             }
-            Frame frame;
             if (escaped) {
-                frame.owned = unescaped(raw);
-                frame.name = frame.owned;
+                owned_.push_back(unescaped(raw));
+                open_.push_back(owned_.back());
             } else {
-                frame.name = raw;
+                open_.push_back(raw);
             }
-            open_.push_back(std::move(frame));
-            walker_.open(open_.back().name);
+            walker_.open(open_.back());
         } else if (!open_.empty()) {
             if (escaped)
                 walker_.text(unescaped(raw));
@@ -147,18 +147,18 @@ private:
     // Whether name (raw, after the "/") is the current element's name. The top has an empty name.
     bool closes(QStringView name, bool escaped) const
     {
-        const QStringView current = open_.empty() ? QStringView() : open_.back().name;
-        if (!escaped)
-            return name == current;
-        return unescaped(name) == current;
+        const QStringView current = open_.empty() ? QStringView() : open_.back();
+        if (escaped)
+            return unescaped(name) == current;
+        return name.size() == current.size()
+            && std::memcmp(name.utf16(), current.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0;
     }
 
-    struct Frame {
-        QStringView name; // into the text, or into owned when the raw name had to be decoded
-        QString owned;
-    };
     TXmlWalker& walker_;
-    std::vector<Frame> open_;
+    // The names of the open elements: views into the text, or into owned_ for names that had to
+    // be decoded (a QString keeps its characters in place when the list grows).
+    std::vector<QStringView> open_;
+    std::vector<QString> owned_;
     bool done_ = false;
 };
 
