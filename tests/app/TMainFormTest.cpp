@@ -15,6 +15,7 @@
 
 #include "SettingsSandbox.h"
 #include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "widgets/TImageZoomForm.h"
@@ -42,6 +43,7 @@ struct ScriptedWindow {
     ScriptedWindow()
     {
         auto& h = form.GetHooks();
+        h.LeaveBrowser = [] { return true; }; // no grid to check
         h.PrinterNames = [this] { return printers; };
         h.OpenUrl = [this](const QUrl& u) { urls.append(u); };
         h.MessageBox = [this](const QString& title, const QString& text, int icon, int buttons) {
@@ -50,7 +52,8 @@ struct ScriptedWindow {
         };
         h.PageShown = [this](int page) { shown.append(page); };
     }
-    TMainForm form;
+    dravik::editor::TMainHelper helper {SettingsStore::AppDataDir()};
+    TMainForm form {helper};
     QStringList printers;
     QList<QUrl> urls;
     QList<Message> messages;
@@ -62,6 +65,7 @@ struct ScriptedWindow {
 
 class TMainFormTest : public QObject {
     Q_OBJECT
+    dravik::test::SettingsSandbox FSandbox; // every window of these tests keeps its settings here
 private slots:
     void init() { dravik::raw::CancelRAWProcessing = false; }
     void startsFramelessOnTheBrowserPage();
@@ -78,6 +82,7 @@ private slots:
     void timerDialogsFiresOnceAfterTheFirstShow();
     void closingStoresSavesAndCancels();
     void placementSavedAndRestored();
+    void editorPageWantsAPhotograph();
     void fontFaceNames();
     void privateFontsSkipInstalledFaces();
     void missingDataFolderIsReported();
@@ -285,21 +290,19 @@ void TMainFormTest::menuItemsByTag()
 void TMainFormTest::quickPreviewReportsToTheEditorOnlyOnItsPage()
 {
     ScriptedWindow w;
-    int runs = 0, origin = 0;
+    QList<dravik::editor::TParamChange> kinds;
     auto actions = w.form.EditorPage()->GetActions();
-    actions.UpdateData = [&](bool) { ++runs; };
-    actions.SetOrigNeedsUpdate = [&] { ++origin; };
+    actions.ParamsChanged = [&](dravik::editor::TParamChange kind) { kinds.append(kind); };
     w.form.EditorPage()->SetActions(actions);
     QAction* quick = w.form.MenuItemQuickPreview();
     quick->trigger(); // browser page: only the check changes
     QVERIFY(!quick->isChecked());
-    QCOMPARE(runs, 0);
+    QVERIFY(kinds.isEmpty());
+    QVERIFY(!w.form.EditorPage()->quickPreview());
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     quick->trigger();
     QVERIFY(quick->isChecked());
-    QCOMPARE(runs, 1); // at once, not after the delay
-    QCOMPARE(origin, 1);
-    QVERIFY(!w.form.EditorPage()->TimerChangeParams()->isActive());
+    QCOMPARE(kinds, QList<dravik::editor::TParamChange>({dravik::editor::TParamChange::Immediate}));
     QVERIFY(w.form.EditorPage()->quickPreview());
 }
 
@@ -329,13 +332,10 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
 {
     ScriptedWindow w;
     int undo = 0, redo = 0;
-    bool can = true;
     auto actions = w.form.EditorPage()->GetActions();
     actions.UndoRedo = [&](bool isUndo) { ++(isUndo ? undo : redo); };
-    actions.CanUndo = [&] { return can; };
-    actions.CanRedo = [&] { return can; };
     w.form.EditorPage()->SetActions(actions);
-    w.form.EditorPage()->UpdateHistoryButtons();
+    w.form.EditorPage()->UpdateHistoryButtons(true, true);
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
@@ -349,8 +349,7 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
     QCOMPARE(undo, 1);
     QCOMPARE(redo, 2);
     // A disabled button is not clicked by its key.
-    can = false;
-    w.form.EditorPage()->UpdateHistoryButtons();
+    w.form.EditorPage()->UpdateHistoryButtons(false, false);
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(undo, 1);
     // F1 opens the help page when released.
@@ -479,6 +478,23 @@ void TMainFormTest::placementSavedAndRestored()
     }
 }
 
+void TMainFormTest::editorPageWantsAPhotograph()
+{
+    // Without a browser grid the window itself checks that a photograph is chosen.
+    dravik::editor::TMainHelper helper(SettingsStore::AppDataDir());
+    TMainForm bare(helper);
+    QList<Message> messages;
+    bare.GetHooks().MessageBox = [&](const QString& title, const QString& text, int icon, int buttons) {
+        messages.append({title, text, icon, buttons});
+        return int(QMessageBox::Ok);
+    };
+    bare.PageButton(TMainForm::pgEditor)->click();
+    QCOMPARE(bare.ActivePage(), int(TMainForm::pgBrowser));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Файл не выбран"));
+    QCOMPARE(messages[0].text, QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."));
+}
+
 void TMainFormTest::fontFaceNames()
 {
     struct Case {
@@ -497,7 +513,7 @@ void TMainFormTest::fontFaceNames()
 void TMainFormTest::privateFontsSkipInstalledFaces()
 {
     // The build copies Roboto into Data/Fonts; use it as the font file under the known name.
-    const QString roboto = SettingsStore::InstallDataDir() + QStringLiteral("Fonts/Roboto-Regular.ttf");
+    const QString roboto = QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Fonts/Roboto-Regular.ttf");
     QVERIFY2(QFile::exists(roboto), qPrintable(roboto + QStringLiteral(" missing: the build copies it")));
     QTemporaryDir dir;
     QVERIFY(QFile::copy(roboto, dir.filePath(QStringLiteral("Roboto-Italic.ttf"))));
