@@ -99,6 +99,7 @@ private slots:
     void undoEnablesRedo();
     void presetSaveAndDeleteThroughTheDialogs();
     void pageChangesKeepThePhotograph();
+    void rotateAndCompare();
     void unreadablePhotographGivesAMessageAndChangesNothing();
 };
 
@@ -266,6 +267,41 @@ void TEditorWindowTest::pageChangesKeepThePhotograph()
     QCOMPARE(w.form.ActivePage(), int(TMainForm::pgSave));
     QVERIFY(full.wait(kDevelopTimeoutMs));
     QVERIFY(w.helper.OptimNeedsUpdate());
+}
+
+void TEditorWindowTest::rotateAndCompare()
+{
+    EditorWindow w;
+    const QString photo = freshPhoto();
+    QVERIFY(w.open(photo));
+    const QSize before(w.helper.ViewImage()->width(), w.helper.ViewImage()->height());
+    w.button("ButtonRotateCW")->click();
+    QVERIFY(w.waitIdle());
+    const dravik::imaging::Bitmap32& turned = w.form.EditorZoomView()->Bitmap();
+    QCOMPARE(QSize(turned.width(), turned.height()), before.transposed());
+    QCOMPARE(w.helper.HistoryManager().Count(), 1);
+    w.button("ButtonRotateCCW")->click();
+    QVERIFY(w.waitIdle());
+
+    QCOMPARE(QSize(w.helper.ViewImage()->width(), w.helper.ViewImage()->height()), before);
+
+    // Compare while the button is held: the original (camera white balance) is shown, then the
+    // processed picture again.
+    w.bar("TrackBarSaturation")->setValue(-100);
+    QVERIFY(w.waitIdle());
+    const auto processed = w.helper.ViewImage();
+    QToolButton* compare = w.button("ButtonCompare");
+    const dravik::app::TImageZoomForm* view = w.form.EditorZoomView();
+    QCOMPARE(&view->Bitmap(), processed.get());
+    QTest::mousePress(compare, Qt::LeftButton);
+    QVERIFY(w.helper.IsOriginalShown());
+    QTRY_VERIFY_WITH_TIMEOUT(&view->Bitmap() != processed.get(), kDevelopTimeoutMs);
+    // Stretched over the view's size; the colours are the camera's, not the grey of saturation -100.
+    QCOMPARE(QSize(view->Bitmap().width(), view->Bitmap().height()), QSize(processed->width(), processed->height()));
+    QVERIFY(!(view->Bitmap() == *processed));
+    QTest::mouseRelease(compare, Qt::LeftButton);
+    QTRY_COMPARE(&view->Bitmap(), processed.get());
+    QVERIFY(!w.helper.IsOriginalShown());
 }
 
 void TEditorWindowTest::unreadablePhotographGivesAMessageAndChangesNothing()

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -79,6 +81,8 @@ private slots:
     void keysReachTheWindowBeforeItsControls();
     void setLockDisablesPagesAndButtons();
     void restoreButtonTogglesWithItsHint();
+    void titleBarMovesAndMaximizes();
+    void releaseOverAPanelFocusesItsScrollBox();
     void timerDialogsFiresOnceAfterTheFirstShow();
     void closingStoresSavesAndCancels();
     void placementSavedAndRestored();
@@ -388,6 +392,65 @@ void TMainFormTest::restoreButtonTogglesWithItsHint()
     w.form.SetRestoreButtonDown(false);
     QCOMPARE(b->toolTip(), QStringLiteral("Развернуть"));
     QVERIFY(!b->isChecked());
+}
+
+void TMainFormTest::titleBarMovesAndMaximizes()
+{
+    ScriptedWindow w;
+    w.form.setGeometry(100, 80, 1000, 650);
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto* title = w.form.findChild<QWidget*>(QStringLiteral("PanelTitle"));
+    const QPoint start = w.form.pos();
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(title, QPoint(65, 45));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(65, 45));
+    QTRY_COMPARE(w.form.pos(), start + QPoint(60, 40));
+    // A click elsewhere does not move it.
+    QWidget* pages = w.form.findChild<QWidget*>(QStringLiteral("PageControl"));
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseMove(pages, QPoint(350, 350));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(350, 350));
+    QCOMPARE(w.form.pos(), start + QPoint(60, 40));
+    // A double click on the title toggles maximized.
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(w.form.windowState() & Qt::WindowMaximized);
+    QVERIFY(w.form.ButtonRestore()->isChecked());
+    QCOMPARE(w.form.ButtonRestore()->toolTip(), QStringLiteral("Свернуть в окно"));
+    w.form.ButtonRestore()->click();
+    QTRY_VERIFY(!(w.form.windowState() & Qt::WindowMaximized));
+    QCOMPARE(w.form.ButtonRestore()->toolTip(), QStringLiteral("Развернуть"));
+}
+
+void TMainFormTest::releaseOverAPanelFocusesItsScrollBox()
+{
+    ScriptedWindow w;
+    auto* page = new QWidget;
+    auto* area = new QScrollArea(page);
+    area->setGeometry(0, 0, 300, 200);
+    auto* inner = new QWidget;
+    inner->resize(600, 600);
+    auto* label = new QLabel(QStringLiteral("Папка"), inner);
+    label->setGeometry(10, 10, 100, 30);
+    area->setWidget(inner);
+    auto* button = new QToolButton(page);
+    button->setGeometry(0, 220, 60, 30);
+    w.form.SetPageWidget(TMainForm::pgBrowser, page);
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    button->setFocus();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(area->hasFocus());
+    button->setFocus();
+    QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(200, 200));
+    QTRY_VERIFY(area->hasFocus());
+    // A release over a control is the control's business.
+    auto* edit = new QLineEdit(inner);
+    edit->setGeometry(10, 60, 100, 24);
+    edit->show();
+    button->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(edit->hasFocus());
 }
 
 void TMainFormTest::timerDialogsFiresOnceAfterTheFirstShow()
