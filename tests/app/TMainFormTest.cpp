@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,8 @@ private slots:
     void closingStoresSavesAndCancels();
     void placementSavedAndRestored();
     void editorPageWantsAPhotograph();
+    void commandLineFolderGoesToTheBrowser();
+    void pickerClicksOnlyOnTheLevelsTab();
     void fontFaceNames();
     void privateFontsSkipInstalledFaces();
     void missingDataFolderIsReported();
@@ -556,6 +559,40 @@ void TMainFormTest::editorPageWantsAPhotograph()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Файл не выбран"));
     QCOMPARE(messages[0].text, QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."));
+}
+
+void TMainFormTest::commandLineFolderGoesToTheBrowser()
+{
+    QTemporaryDir folder;
+    ScriptedWindow w;
+    QSignalSpy requested(&w.form, &TMainForm::FolderRequested);
+    QVERIFY(w.form.OpenPath(folder.path()));
+    QCOMPARE(requested.count(), 0); // the browser gets it at the first show
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toString(), QDir(folder.path()).absolutePath());
+    QCOMPARE(w.form.ActivePage(), int(TMainForm::pgBrowser));
+    // Once shown, a folder is handed over at once; a missing path is refused.
+    QVERIFY(w.form.OpenPath(folder.path()));
+    QCOMPARE(requested.count(), 2);
+    QVERIFY(!w.form.OpenPath(folder.filePath(QStringLiteral("missing"))));
+    QCOMPARE(requested.count(), 2);
+}
+
+void TMainFormTest::pickerClicksOnlyOnTheLevelsTab()
+{
+    ScriptedWindow w;
+    bool armed = true;
+    w.form.GetHooks().LevelsPickerArmed = [&] { return armed; };
+    auto* view = w.form.EditorZoomView();
+    QVERIFY(!view->IsPickerArmed()); // browser page
+    w.form.ButtonPageViewClick(TMainForm::pgEditor);
+    QVERIFY(!view->IsPickerArmed()); // first tab
+    w.form.EditorPage()->PageControlEditor()->setCurrentIndex(2);
+    QVERIFY(view->IsPickerArmed());
+    armed = false;
+    QVERIFY(!view->IsPickerArmed());
 }
 
 void TMainFormTest::fontFaceNames()
