@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
     QApplication::setApplicationName(QStringLiteral("Dravik"));
+    QApplication::setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
     return dravik::app::RunProgram(QApplication::arguments().mid(1));
 }

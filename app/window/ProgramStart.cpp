@@ -36,6 +36,13 @@ int RunProgram(const QStringList& Arguments)
         auto mainHelper = std::make_unique<editor::TMainHelper>(state::SettingsStore::AppDataDir());
         auto window = std::make_unique<TMainForm>(*mainHelper);
         window->LoadPlacement();
+        QObject::connect(window.get(), &TMainForm::AboutRequested, window.get(), [w = window.get()] {
+            QMessageBox::about(w, QStringLiteral("О программе"),
+                QStringLiteral("<b>Dravik</b> %1<br>Конвертер RAW-фотографий.<br><br>"
+                               "<a href=\"%2\">Сайт программы</a><br><a href=\"%3\">Техническая поддержка</a>")
+                    .arg(QCoreApplication::applicationVersion(), TMainForm::WebAddress(TMainForm::mtSite),
+                        TMainForm::WebAddress(TMainForm::mtSupport)));
+        });
         if (!Arguments.isEmpty() && !window->OpenPath(Arguments.first()))
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
