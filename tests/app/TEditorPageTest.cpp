@@ -2,7 +2,9 @@
 // hint; the change handlers with the window's flags; the delay timer; spin edits and track bars
 // in step; the reset question.
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -14,6 +16,7 @@
 #include "TsKdSpinEdit.h"
 #include "editor/EditorSliders.h"
 #include "editor/TEditorPage.h"
+#include "editor/TFormNewPreset.h"
 
 using dravik::app::TEditorPage;
 using dravik::state::EditorValue;
@@ -73,6 +76,7 @@ private slots:
     void resetAsksFirst();
     void levelsPanelCanBeSwappedIn();
     void controlsAsTheParameterTransfersSeeThem();
+    void newPresetDialog();
 };
 
 void TEditorPageTest::everyControlIsThereWithItsSettings()
@@ -388,6 +392,47 @@ void TEditorPageTest::controlsAsTheParameterTransfersSeeThem()
     QCOMPARE(p.bar(EditorValue::BlackLevel)->value(), -50);
     QVERIFY(p.page.presetComboBox(dravik::state::ptEditor));
     QVERIFY(!p.page.presetComboBox(dravik::state::ptSave));
+}
+
+void TEditorPageTest::newPresetDialog()
+{
+    dravik::app::TFormNewPreset dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->text(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->maxLength(), 24);
+    QVERIFY(dialog.ButtonSave()->isDefault());
+    QCOMPARE(dialog.ButtonSave()->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Отмена"));
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->clear();
+    QVERIFY(!dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->setText(QStringLiteral("Очень длинное название для пресета"));
+    QCOMPARE(dialog.Name().size(), 24);
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+
+    // Ask: confirmed with a name, cancelled without one.
+    struct Case {
+        bool confirm;
+        QString typed;
+        bool result;
+        QString name;
+    };
+    const Case cases[] = {{true, QStringLiteral("Вечер"), true, QStringLiteral("Вечер")},
+        {false, QStringLiteral("Вечер"), false, QStringLiteral("Старое")}};
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* d = qobject_cast<dravik::app::TFormNewPreset*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->EditName()->setText(c.typed);
+            if (c.confirm)
+                d->ButtonSave()->click();
+            else
+                d->findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->click();
+        });
+        QString name = QStringLiteral("Старое");
+        QCOMPARE(dravik::app::TFormNewPreset::Ask(nullptr, name), c.result);
+        QCOMPARE(name, c.name);
+    }
 }
 
 QTEST_MAIN(TEditorPageTest)
