@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include "BrowserPageBinding.h"
 #include "DarkTheme.h"
 #include "FontUtils.h"
 #include "InstallationCheck.h"
@@ -43,7 +44,9 @@ int RunProgram(const QStringList& Arguments)
                     .arg(QCoreApplication::applicationVersion(), TMainForm::WebAddress(TMainForm::mtSite),
                         TMainForm::WebAddress(TMainForm::mtSupport)));
         });
-        if (!Arguments.isEmpty() && !window->OpenPath(Arguments.first()))
+        const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
+        AttachBrowserPage(*window, *mainHelper);
+        if (!opened)
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
         window->show();
