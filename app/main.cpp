@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     dravik::app::TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
     QApplication::setApplicationName(QStringLiteral("Dravik"));
+    QApplication::setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
     return dravik::app::RunProgram(QApplication::arguments().mid(1));
 }

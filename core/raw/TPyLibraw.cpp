@@ -394,28 +394,48 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
         return false;
     }
 
-    int errorCode = LIBRAW_SUCCESS;
-    ProcessedImagePtr image(libraw_dcraw_make_mem_image(data, &errorCode));
-    if (!image) {
-        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(errorCode)),
-                         errorCode);
-        return false;
-    }
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
-        uint64_t(image->width) * image->height * std::max<int>(image->colors, 1) > image->data_size) {
-        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
-        return false;
-    }
+    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
+    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
+    // No third copy of the picture is ever held.
     if (!Bitmap32) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
+    auto* libraw = static_cast<LibRaw*>(data->parent_class);
+    int width = 0, height = 0, colors = 0, bps = 0;
+    libraw->get_mem_image_format(&width, &height, &colors, &bps);
+    if (bps != 8 || (colors != 1 && colors != 3) || width < 0 || height < 0) {
+        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+        return false;
+    }
     Bitmap32->clear();
-    if (image->width == 0 || image->height == 0) {
+    if (width == 0 || height == 0) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return true;
     }
-    ImageDataToBitmap32(image->data, image->width, image->height, image->colors, *Bitmap32);
+    Bitmap32->setSize(width, height);
+    const int copied = libraw->copy_mem_image(Bitmap32->bits(), width * 4, 0);
+    libraw_free_image(data);
+    if (copied != LIBRAW_SUCCESS) {
+        Bitmap32->clear();
+        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                         copied);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = Bitmap32->scanLine(y);
+        const uint8_t* packed = reinterpret_cast<const uint8_t*>(row);
+        // Right to left: pixel x is read from byte colors*x before anything at or below it is written.
+        if (colors == 3) {
+            for (int x = width - 1; x >= 0; --x) {
+                const uint8_t* p = packed + 3 * size_t(x);
+                row[x] = imaging::makeColor(p[0], p[1], p[2]);
+            }
+        } else {
+            for (int x = width - 1; x >= 0; --x)
+                row[x] = imaging::makeColor(packed[x], packed[x], packed[x]);
+        }
+    }
     return true;
 }
 
