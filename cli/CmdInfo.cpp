@@ -98,7 +98,7 @@ QJsonValue shotTime(double days)
 int cmdInfo(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
-        return fail(QStringLiteral("usage: dravik-cli info FILE"));
+        return failUsage(QStringLiteral("usage: dravik-cli info FILE"));
     const QString path = args[0];
 
     TPyLibraw decoder;
