@@ -15,7 +15,7 @@ mkdir -p "$WORK/in"
 n=0
 for r in $(seq 1 "$REPEATS"); do
   for f in "$SAMPLES"/*; do
-    case "$f" in *.md) continue ;; esac
+    case "$f" in *.md | *.dat) continue ;; esac
     ext=${f##*.}; base=$(basename "$f" ".$ext")
     ln -s "$(readlink -f "$f")" "$WORK/in/${base}_$r.$ext"; n=$((n + 1))
   done
@@ -63,7 +63,7 @@ printf "ratio dravik/reference: 1 job %.2f, 2 jobs %.2f (files per minute, highe
   "$(calc "${T[ref1]} / ${T[dravik1]}")" "$(calc "${T[ref2]} / ${T[dravik2]}")"
 
 # Peak memory (max RSS): one developed image per worker, whatever the number of files.
-BIG=$(ls -S "$SAMPLES"/* | grep -v '\.md$' | head -1)
+BIG=$(ls -S "$SAMPLES"/* | grep -v '\.md$\|\.dat$' | head -1)
 mkdir -p "$WORK/mem"
 for i in $(seq -w 1 20); do ln -s "$(readlink -f "$BIG")" "$WORK/mem/shot$i.${BIG##*.}"; done
 rss() { # rss JOBS FILES... : max RSS in MiB; fails unless every file was converted

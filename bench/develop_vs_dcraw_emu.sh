@@ -42,7 +42,7 @@ printf '%-40s %-5s %10s %10s %7s\n' file size dravik_ms dcraw_ms ratio
 timed=0
 files=0
 for raw in "$samples"/*; do
-    [[ -f "$raw" && "$raw" != *.md ]] || continue
+    [[ -f "$raw" && "$raw" != *.md && "$raw" != *.dat ]] || continue
     ((++files))
     for size in full half; do
         ours_opt=(--wb camera)

@@ -19,7 +19,8 @@ e2e_require_tools dcraw_emu compare
 raws=()
 if [[ -n "$SAMPLES" && -d "$SAMPLES" ]]; then
     for raw in "$SAMPLES"/*; do
-        [[ -f "$raw" && "$raw" != *.md ]] && raws+=("$raw")
+        # Not the README, nor a settings file a program may have left beside the photographs.
+        [[ -f "$raw" && "$raw" != *.md && "$raw" != *.dat ]] && raws+=("$raw")
     done
 fi
 ((${#raws[@]})) || e2e_skip "no samples in '$SAMPLES'; set DRAVIK_SAMPLES_DIR"
