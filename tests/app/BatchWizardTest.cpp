@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "SettingsSandbox.h"
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 #include "batch/TFormBatchProc.h"
 #include "state/SettingsStore.h"
@@ -28,9 +29,6 @@ using namespace dravik;
 using app::TFormBatchProc;
 
 namespace {
-
-// Cases left out because a camera sample is missing.
-int g_sampleSkips = 0;
 
 // Small, quick photographs of three makers, plus a file that only claims to be one.
 const QStringList kSamples{QStringLiteral("RAW_KODAK_DC50.KDC"), QStringLiteral("canon_eos_6d.dng"),
@@ -289,10 +287,8 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles_data()
 void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
 {
     QFETCH(bool, own);
-    if (!FHaveSamples) {
-        ++g_sampleSkips;
-        QSKIP("camera samples missing (set DRAVIK_SAMPLES_DIR)");
-    }
+    if (!FHaveSamples)
+        DRAVIK_QSKIP_FOR_SAMPLE("camera samples");
     Answers answers;
     auto w = makeWizard(answers);
     QTemporaryDir out, cliOut;
@@ -331,10 +327,8 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
 
 void BatchWizardTest::pauseResumeAndStop()
 {
-    if (!FHaveSamples) {
-        ++g_sampleSkips;
-        QSKIP("camera samples missing (set DRAVIK_SAMPLES_DIR)");
-    }
+    if (!FHaveSamples)
+        DRAVIK_QSKIP_FOR_SAMPLE("camera samples");
     Answers answers;
     answers.reply = QMessageBox::Yes;
     auto w = makeWizard(answers);
@@ -371,13 +365,5 @@ void BatchWizardTest::pauseResumeAndStop()
     }
 }
 
-// A run that had to leave out cases for want of a camera sample ends with 77, which ctest reports as
-// a skip rather than a pass.
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    BatchWizardTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    return failed == 0 && g_sampleSkips > 0 ? 77 : failed;
-}
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(BatchWizardTest)
 #include "BatchWizardTest.moc"

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "SettingsSandbox.h"
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 #include "TsKdSpinEdit.h"
 #include "raw/TPyLibraw.h"
@@ -27,9 +28,6 @@ using app::TSavePage;
 using app::TsKdSpinEdit;
 
 namespace {
-
-// Cases left out because a camera sample is missing.
-int g_sampleSkips = 0;
 
 template <typename T> T* child(QWidget& w, const char* name)
 {
@@ -264,10 +262,8 @@ void SavePageTest::pngHidesJpegSettings()
 void SavePageTest::writtenFileIsThePreviewedEncodingWithExif()
 {
     const QString path = test::samplePath(QStringLiteral("IMG_5952.CR2"));
-    if (path.isEmpty()) {
-        ++g_sampleSkips;
-        QSKIP("sample IMG_5952.CR2 not found (set DRAVIK_SAMPLES_DIR)");
-    }
+    if (path.isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("sample IMG_5952.CR2");
     raw::TPyLibraw decoder;
     QVERIFY(decoder.OpenRAWFile(path, false));
     decoder.RAWParameters()->HalfSize = true;
@@ -339,13 +335,5 @@ void SavePageTest::oneClickWithStandardPresetsAsksAtOnce()
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Авто"));
 }
 
-// A run that had to leave out cases for want of a camera sample ends with 77, which ctest reports as
-// a skip rather than a pass.
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    SavePageTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    return failed == 0 && g_sampleSkips > 0 ? 77 : failed;
-}
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(SavePageTest)
 #include "SavePageTest.moc"
