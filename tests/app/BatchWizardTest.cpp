@@ -104,6 +104,12 @@ void BatchWizardTest::initTestCase()
     broken.close();
     // First, so that the last picture of a run is a real one.
     FFiles.prepend(QStringLiteral("broken.CR2"));
+    // Without the samples the selection and page tests still get a grid of several cells.
+    while (FFiles.size() < 3) {
+        const QString name = QStringLiteral("missing%1.NEF").arg(FFiles.size());
+        QFile(FFolder.filePath(name)).open(QIODevice::WriteOnly);
+        FFiles << name;
+    }
 }
 
 void BatchWizardTest::init()
