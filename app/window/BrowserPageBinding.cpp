@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QToolButton>
 
 #include "TMainForm.h"
@@ -25,13 +23,7 @@ void AttachBrowserPage(TMainForm& Form, editor::TMainHelper& MainHelper)
         const QString selected = browser->SelectedFilePath();
         if (!selected.isEmpty())
             MainHelper.setPathSelectedImg(selected);
-        if (QFileInfo(MainHelper.PathCurrentImg()).isFile())
-            return true;
-        if (!selected.isEmpty() && QFileInfo(selected).isFile())
-            return true;
-        QMessageBox::information(&Form, QStringLiteral("Файл не выбран"),
-            QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."));
-        return false;
+        return Form.IsPhotographChosen();
     };
     QObject::connect(&Form, &TMainForm::Closing, browser, [&Form, browser] {
         browser->StopLoader();
