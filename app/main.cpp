@@ -1,12 +1,13 @@
-#include <QApplication>
 #include <QStringList>
 
+#include "service/TApplication.h"
 #include "window/ProgramStart.h"
 
 // dravik [PHOTO | FOLDER]: the converter; a photograph opens in the editor, a folder in the browser.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Exceptions that escape an event handler end in the error report, not in a crash.
+    dravik::app::TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
     QApplication::setApplicationName(QStringLiteral("Dravik"));
     QApplication::setApplicationVersion(QStringLiteral(DRAVIK_VERSION));

@@ -9,6 +9,9 @@
 
 #include "BrowserPageBinding.h"
 #include "DarkTheme.h"
+#include "ServiceDialogsBinding.h"
+#include "service/ServiceDialogs.h"
+#include "service/TApplication.h"
 #include "FontUtils.h"
 #include "InstallationCheck.h"
 #include "TMainForm.h"
@@ -37,13 +40,8 @@ int RunProgram(const QStringList& Arguments)
         auto mainHelper = std::make_unique<editor::TMainHelper>(state::SettingsStore::AppDataDir());
         auto window = std::make_unique<TMainForm>(*mainHelper);
         window->LoadPlacement();
-        QObject::connect(window.get(), &TMainForm::AboutRequested, window.get(), [w = window.get()] {
-            QMessageBox::about(w, QStringLiteral("О программе"),
-                QStringLiteral("<b>Dravik</b> %1<br>Конвертер RAW-фотографий.<br><br>"
-                               "<a href=\"%2\">Сайт программы</a><br><a href=\"%3\">Техническая поддержка</a>")
-                    .arg(QCoreApplication::applicationVersion(), TMainForm::WebAddress(TMainForm::mtSite),
-                        TMainForm::WebAddress(TMainForm::mtSupport)));
-        });
+        ServiceDialogs dialogs;
+        AttachServiceDialogs(*window, *mainHelper, dialogs);
         const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
         AttachBrowserPage(*window, *mainHelper);
         if (!opened)
@@ -51,6 +49,7 @@ int RunProgram(const QStringList& Arguments)
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
         window->show();
         result = QApplication::exec();
+        TApplication::SetContextProvider({});
         window.reset();
         mainHelper->CancelAll();
     }
