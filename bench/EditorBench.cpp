@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include "DngFixture.h"
+#include "EventLoopWait.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
 #include "pipeline/DevelopPipeline.h"
@@ -62,15 +63,7 @@ public:
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 300000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return dravik::test::processEventsUntil(pred, timeoutMs);
 }
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }

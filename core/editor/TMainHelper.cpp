@@ -770,30 +770,22 @@ int TMainHelper::UpdatePresetComboBox(state::TParamsType Type)
 // ---------------------------------------------------------------------------------------------
 // History, rotation, reset
 
-void TMainHelper::Undo()
-{
-    if (FPathCurrentImg.isEmpty())
-        return;
-    FFlags->SetFlags(state::ufNoImageRebuild, false, true);
-    try {
-        FHistory->Undo();
-    } catch (...) {
-        FFlags->ClearFlag(state::ufNoImageRebuild);
-        throw;
-    }
-    FFlags->ClearFlag(state::ufNoImageRebuild);
-    UpdateData(false);
-    UpdatePresetComboBox(state::ptEditor);
-    emitHistory();
-}
+void TMainHelper::Undo() { stepHistory(false); }
 
-void TMainHelper::Redo()
+void TMainHelper::Redo() { stepHistory(true); }
+
+// ButtonUndoRedoClick: the history puts a recorded state into the controls with the image
+// rebuild held, then the pipeline runs once.
+void TMainHelper::stepHistory(bool Forward)
 {
     if (FPathCurrentImg.isEmpty())
         return;
     FFlags->SetFlags(state::ufNoImageRebuild, false, true);
     try {
-        FHistory->Redo();
+        if (Forward)
+            FHistory->Redo();
+        else
+            FHistory->Undo();
     } catch (...) {
         FFlags->ClearFlag(state::ufNoImageRebuild);
         throw;

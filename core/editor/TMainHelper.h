@@ -245,6 +245,7 @@ private:
     void onCompare(uint64_t Generation, BitmapPtr Image);
     void reportProgress(int Position);
     void storePending();
+    void stepHistory(bool Forward);
     std::function<void(raw::TProgressEvent, int)> progressCallback();
 
     TEditorForm* FForm = nullptr;

@@ -10,11 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "EventLoopWait.h"
 #include "FakeEditorForm.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
@@ -35,18 +35,9 @@ using dravik::state::EditorValue;
 
 namespace {
 
-// Runs the event loop until pred holds; false after timeoutMs.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test::processEventsUntil(pred, timeoutMs);
 }
 
 // Every signal of the controller, recorded.
