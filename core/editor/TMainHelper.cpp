@@ -408,6 +408,15 @@ void TMainHelper::finishLoad()
 void TMainHelper::UnloadImageFromEditor()
 {
     FTimerChangeParams->stop();
+    if (FLoading) {
+        // A load in progress is abandoned: its answer is no longer wanted.
+        ++FLoadGeneration;
+        FOpening = false;
+        FLoading = false;
+        reportProgress(-1);
+        setLock(false);
+    }
+    FFullSizeWanted = false;
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
     ++FRenderGeneration;
@@ -595,11 +604,13 @@ void TMainHelper::onRendered(const RenderResult& Result)
     }
     if (FLoading)
         finishLoad();
-    if (FFullSizeWanted && (FViewIsFullSize || !Result.View)) {
+    if (FFullSizeWanted && (FViewIsFullSize || !Result.View || !Result.Error.isEmpty())) {
+        // A failed full-size development answers too (with nothing), so the page never waits.
         FFullSizeWanted = false;
-        if (Result.View)
+        const bool full = Result.View && FViewIsFullSize;
+        if (full)
             FFullSizeChanged = false;
-        emit fullSizeImageReady(Result.View ? FView : nullptr);
+        emit fullSizeImageReady(full ? FView : nullptr);
     }
     if (FStorePending)
         storePending();

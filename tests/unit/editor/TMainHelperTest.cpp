@@ -480,3 +480,25 @@ TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
     EXPECT_TRUE(n == 0 || n == 1);
     EXPECT_EQ(TMainHelper::GetSocialN(), n) << "kept once chosen";
 }
+
+// Emptying the editor while a file is still opening abandons that load: nothing comes of it
+// later, and input is unlocked.
+TEST_F(EditorController, UnloadDuringALoadAbandonsIt)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    helper->LoadImageToEditor(path);
+    helper->UnloadImageFromEditor();
+    ASSERT_TRUE(idle());
+    waitUntil([] { return false; }, 500); // time for a late answer to arrive, if one were sent
+    EXPECT_TRUE(spy->loaded.isEmpty());
+    ASSERT_FALSE(spy->locks.empty());
+    EXPECT_FALSE(spy->locks.back());
+    EXPECT_FALSE(helper->ViewImage());
+    EXPECT_TRUE(helper->PathCurrentImg().isEmpty());
+
+    // The editor takes the next file as usual.
+    ASSERT_TRUE(load(path));
+    EXPECT_TRUE(helper->ViewImage());
+}
