@@ -6,7 +6,7 @@
 // dravik [PHOTO | FOLDER]: the converter; a photograph opens in the editor, a folder in the browser.
 int main(int argc, char** argv)
 {
-    // An exception that escapes an event handler is shown in the error report; the program goes on.
+    // Exceptions that escape an event handler end in the error report, not in a crash.
     dravik::app::TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
     QApplication::setApplicationName(QStringLiteral("Dravik"));

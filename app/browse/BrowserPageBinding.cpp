@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
-#include <QMessageBox>
 
 #include "BrowserFilmStrip.h"
 #include "BrowserHelper.h"
@@ -74,18 +73,11 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
 
     TMainForm::Hooks& hooks = Form.GetHooks();
     hooks.LeaveBrowser = [form, h, page] {
+        // The grid's selection becomes the selected photograph, without a message.
         const QString selected = page->SelectedFilePath();
         if (!selected.isEmpty())
             h->setPathSelectedImg(selected);
-        if (QFileInfo(h->PathCurrentImg()).isFile() || QFileInfo(h->PathSelectedImg()).isFile())
-            return true;
-        const QString caption = QStringLiteral("Файл не выбран");
-        const QString text = QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл.");
-        if (form->GetHooks().MessageBox)
-            form->GetHooks().MessageBox(caption, text, QMessageBox::Information, QMessageBox::Ok);
-        else
-            QMessageBox::information(form, caption, text);
-        return false;
+        return form->IsPhotographChosen();
     };
     hooks.SyncBrowserSelection = [h, page] {
         const QString name = QFileInfo(h->PathSelectedImg()).fileName();

@@ -103,7 +103,7 @@ double TImageZoomForm::FitZoom(QSize client, QSize bitmap)
 QCursor TImageZoomForm::GrabCursor()
 {
     static const QCursor cursor = [] {
-        const QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/CUR_GRAB.svg"));
+        const QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/CUR_GRAB.png"));
         return pm.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(pm);
     }();
     return cursor;
@@ -111,7 +111,7 @@ QCursor TImageZoomForm::GrabCursor()
 
 QCursor TImageZoomForm::EyedropperCursor()
 {
-    static const QCursor cursor = cursorFromData(QStringLiteral("CUR_EYEDROPPER.svg"), drawnEyedropper(), {2, 29});
+    static const QCursor cursor = cursorFromData(QStringLiteral("CUR_EYEDROPPER.png"), drawnEyedropper(), {2, 29});
     return cursor;
 }
 

@@ -111,14 +111,7 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
             }
         }
     };
-    FHooks.LeaveBrowser = [this] {
-        // Without the browser's grid: a photograph must be in the editor or chosen already.
-        if (QFileInfo(FMainHelper.PathCurrentImg()).isFile() || QFileInfo(FMainHelper.PathSelectedImg()).isFile())
-            return true;
-        AskMessage(QStringLiteral("Файл не выбран"), QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."),
-            QMessageBox::Information, QMessageBox::Ok);
-        return false;
-    };
+    FHooks.LeaveBrowser = [this] { return IsPhotographChosen(); };
     FHooks.StoreStatesOnClose = [this] {
         // An error in the first skips the second.
         if (!FMainHelper.PathCurrentImg().isEmpty())
@@ -665,6 +658,15 @@ void TMainForm::FirstShow()
         FSocialDialogN = FHooks.GetSocialN();
     if (FHooks.IsFirstRun && FHooks.IsFirstRun())
         FHooks.OpenUrl(QUrl(WelcomeAddress()));
+}
+
+bool TMainForm::IsPhotographChosen()
+{
+    if (QFileInfo(FMainHelper.PathCurrentImg()).isFile() || QFileInfo(FMainHelper.PathSelectedImg()).isFile())
+        return true;
+    AskMessage(QStringLiteral("Файл не выбран"), QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."),
+        QMessageBox::Information, QMessageBox::Ok);
+    return false;
 }
 
 bool TMainForm::OpenPath(const QString& Path)

@@ -145,6 +145,11 @@ public:
     // a file is opened in the editor. False for a path that does not exist.
     bool OpenPath(const QString& Path);
 
+    // A photograph is in the editor or chosen; otherwise says so ("Файл не выбран") and is false.
+    bool IsPhotographChosen();
+    // A modal message box (through the MessageBox hook when one is set); the button pressed.
+    int AskMessage(const QString& Title, const QString& Text, int Icon, int Buttons);
+
     // The controls whose mouse press moves the window.
     bool IsTitleArea(const QWidget* Widget) const;
 
@@ -183,7 +188,6 @@ private:
     void FirstShow();
     bool HandleKey(QKeyEvent* event);
     void RouteFocus(QWidget* Target);
-    int AskMessage(const QString& Title, const QString& Text, int Icon, int Buttons);
 
     void BindEditor();
     void ShowEditorError(const QString& Message);

@@ -4,12 +4,16 @@
 
 #if defined(__linux__)
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace dravik::editor {
 
-JobWorker::JobWorker(const char* ThreadName)
+JobWorker::JobWorker(const char* ThreadName, bool Background)
     : FName(ThreadName)
+    , FBackground(Background)
     , FThread([this](std::stop_token Stop) { Run(Stop); })
 {
 }
@@ -54,6 +58,8 @@ void JobWorker::Run(std::stop_token Stop)
 {
 #if defined(__linux__)
     pthread_setname_np(pthread_self(), FName);
+    if (FBackground)
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19); // this thread only; a failure leaves it as it is
 #endif
     for (;;) {
         Job job;

@@ -17,7 +17,9 @@ class JobWorker {
 public:
     using Job = std::function<void(std::stop_token)>;
 
-    explicit JobWorker(const char* ThreadName);
+    // Background: the thread (and the threads it starts, LibRaw's OpenMP team among them) runs
+    // at the lowest priority where the platform allows it, so it never slows the foreground.
+    explicit JobWorker(const char* ThreadName, bool Background = false);
     ~JobWorker();
     JobWorker(const JobWorker&) = delete;
     JobWorker& operator=(const JobWorker&) = delete;
@@ -43,6 +45,7 @@ private:
     std::stop_source FRunningStop;
     bool FRunning = false;
     const char* FName;
+    bool FBackground;
     std::jthread FThread; // last: started after everything it uses
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include <QDateTime>
 #include <QDir>
@@ -102,6 +103,8 @@ struct TMainHelper::Engine {
     QString DecoderPath;
     BitmapPtr Developed;
     raw::TRAWParameters DevelopedParams;
+    // The last two views made; only ever written again once nobody else holds them.
+    std::shared_ptr<imaging::Bitmap32> Views[2];
     // Compare worker.
     std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
 
@@ -129,7 +132,7 @@ struct TMainHelper::Engine {
 
     // Last: joined before the decoders go away.
     JobWorker Editor {"EditorDevelop"};
-    JobWorker Original {"EditorOriginal"};
+    JobWorker Original {"EditorOriginal", true};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -231,6 +234,13 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
 
 TMainHelper::~TMainHelper()
 {
+    if (FStorePending && FForm) {
+        try {
+            storePending();
+        } catch (...) {
+            // Nothing can be reported any more; the memory keeps the previous settings.
+        }
+    }
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
     FEngine.reset(); // joins both workers; their queued answers die with this object
@@ -301,6 +311,7 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
         emit errorOccurred(msgNotFound(FilePath));
         return;
     }
+    FStorePending = false;
     if (!FPathCurrentImg.isEmpty())
         FParamsLastUsed->SetParamsForFile(FPathCurrentImg);
     try {
@@ -402,6 +413,15 @@ void TMainHelper::finishLoad()
 void TMainHelper::UnloadImageFromEditor()
 {
     FTimerChangeParams->stop();
+    if (FLoading) {
+        // A load in progress is abandoned: its answer is no longer wanted.
+        ++FLoadGeneration;
+        FOpening = false;
+        FLoading = false;
+        reportProgress(-1);
+        setLock(false);
+    }
+    FFullSizeWanted = false;
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
     ++FRenderGeneration;
@@ -453,17 +473,21 @@ void TMainHelper::UpdateData(bool ForceFullSize)
 void TMainHelper::updateData(bool ForceFullSize)
 {
     FTimerChangeParams->stop();
+    // The picture first: the worker renders while the bookkeeping below writes its files.
+    if (!FFlags->IsFlagsSet(state::ufNoImageRebuild) && !FPathCurrentImg.isEmpty()) {
+        requestRender(ForceFullSize, true);
+        FFullSizeChanged = true;
+    }
     if (!FFlags->IsFlagsSet(state::ufNoHistory) && !FPathCurrentImg.isEmpty()) {
         const state::TEditorParamState now = stateFromForm();
         if (state::EditorStatesDiffer(FPrevParamState, now)) {
             FHistory->AddRecord();
-            if (FParamsLastUsed->SetParamsForFile(FPathCurrentImg))
-                emit paramsStored(FPathCurrentImg);
+            // The per-folder memory writes a file: done once the new picture is shown, so that
+            // the picture never waits for the disk.
+            FStorePending = true;
+            if (!FBusy)
+                storePending();
         }
-    }
-    if (!FFlags->IsFlagsSet(state::ufNoImageRebuild) && !FPathCurrentImg.isEmpty()) {
-        requestRender(ForceFullSize, true);
-        FFullSizeChanged = true;
     }
     FPrevParamState = stateFromForm();
     emitHistory();
@@ -543,11 +567,23 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
             }
             r.Developed = e.Developed;
             r.FullSize = !e.DevelopedParams.HalfSize;
-            auto view = std::make_shared<imaging::Bitmap32>();
-            pipeline::ApplyCorrections(job.State, *e.Developed, *view, job.Crop);
-            if (stop.stop_requested())
-                return;
-            r.View = std::move(view);
+            if (pipeline::CorrectionsAreIdentity(job.State, job.Crop)) {
+                r.View = e.Developed; // nothing to correct: the view shares the developed bitmap
+            } else {
+                // A view the window has let go of is written over: a fresh buffer of this size
+                // would cost more in page faults than the corrections themselves.
+                std::shared_ptr<imaging::Bitmap32> view;
+                for (const auto& spare : e.Views)
+                    if (spare && spare.use_count() == 1 && !view)
+                        view = spare;
+                if (!view)
+                    view = std::make_shared<imaging::Bitmap32>();
+                e.Views[1] = std::exchange(e.Views[0], view);
+                pipeline::ApplyCorrections(job.State, *e.Developed, *view, job.Crop);
+                if (stop.stop_requested())
+                    return;
+                r.View = std::move(view);
+            }
             post();
         },
         stopRunning);
@@ -573,14 +609,25 @@ void TMainHelper::onRendered(const RenderResult& Result)
     }
     if (FLoading)
         finishLoad();
-    if (FFullSizeWanted && (FViewIsFullSize || !Result.View)) {
+    if (FFullSizeWanted && (FViewIsFullSize || !Result.View || !Result.Error.isEmpty())) {
+        // A failed full-size development answers too (with nothing), so the page never waits.
         FFullSizeWanted = false;
-        if (Result.View)
+        const bool full = Result.View && FViewIsFullSize;
+        if (full)
             FFullSizeChanged = false;
-        emit fullSizeImageReady(Result.View ? FView : nullptr);
+        emit fullSizeImageReady(full ? FView : nullptr);
     }
+    if (FStorePending)
+        storePending();
     if (FOriginalDue)
         requestOriginal();
+}
+
+void TMainHelper::storePending()
+{
+    FStorePending = false;
+    if (!FPathCurrentImg.isEmpty() && FParamsLastUsed->SetParamsForFile(FPathCurrentImg))
+        emit paramsStored(FPathCurrentImg);
 }
 
 // LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
@@ -739,30 +786,22 @@ int TMainHelper::UpdatePresetComboBox(state::TParamsType Type)
 // ---------------------------------------------------------------------------------------------
 // History, rotation, reset
 
-void TMainHelper::Undo()
-{
-    if (FPathCurrentImg.isEmpty())
-        return;
-    FFlags->SetFlags(state::ufNoImageRebuild, false, true);
-    try {
-        FHistory->Undo();
-    } catch (...) {
-        FFlags->ClearFlag(state::ufNoImageRebuild);
-        throw;
-    }
-    FFlags->ClearFlag(state::ufNoImageRebuild);
-    UpdateData(false);
-    UpdatePresetComboBox(state::ptEditor);
-    emitHistory();
-}
+void TMainHelper::Undo() { stepHistory(false); }
 
-void TMainHelper::Redo()
+void TMainHelper::Redo() { stepHistory(true); }
+
+// ButtonUndoRedoClick: the history puts a recorded state into the controls with the image
+// rebuild held, then the pipeline runs once.
+void TMainHelper::stepHistory(bool Forward)
 {
     if (FPathCurrentImg.isEmpty())
         return;
     FFlags->SetFlags(state::ufNoImageRebuild, false, true);
     try {
-        FHistory->Redo();
+        if (Forward)
+            FHistory->Redo();
+        else
+            FHistory->Undo();
     } catch (...) {
         FFlags->ClearFlag(state::ufNoImageRebuild);
         throw;

@@ -247,6 +247,8 @@ private:
     void updateData(bool ForceFullSize);
     void onCompare(uint64_t Generation, BitmapPtr Image);
     void reportProgress(int Position);
+    void storePending();
+    void stepHistory(bool Forward);
     std::function<void(raw::TProgressEvent, int)> progressCallback();
 
     TEditorForm* FForm = nullptr;
@@ -289,6 +291,7 @@ private:
     uint64_t FOriginalGeneration = 0;
     uint64_t FCompareGeneration = 0;
     bool FOpening = false;      // between LoadImageToEditor and the open's answer
+    bool FStorePending = false; // the per-folder memory is written after the next picture
     bool FOriginalDue = false;  // the compare image is developed after the next preview
     int FOriginalFlip = -1;     // orientation of FImageOriginal
     std::unique_ptr<RenderRequest> FLastRender; // the last render asked for

@@ -17,12 +17,14 @@
 
 #include "SettingsSandbox.h"
 #include "TestSamples.h"
+#include "browse/TBrowserPage.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "widgets/TImageZoomForm.h"
+#include "browse/BrowserPageBinding.h"
 #include "window/TMainForm.h"
 
 using dravik::app::TMainForm;
@@ -101,6 +103,7 @@ private slots:
     void pageChangesKeepThePhotograph();
     void rotateAndCompare();
     void unreadablePhotographGivesAMessageAndChangesNothing();
+    void folderGoesToTheBrowserAndItsPhotographToTheEditor();
 };
 
 void TEditorWindowTest::initTestCase()
@@ -325,6 +328,45 @@ void TEditorWindowTest::unreadablePhotographGivesAMessageAndChangesNothing()
     QCOMPARE(w.helper.ViewImage(), shown);
     QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("PageControl"))->isEnabled());
     box->accept();
+}
+
+void TEditorWindowTest::folderGoesToTheBrowserAndItsPhotographToTheEditor()
+{
+    const QString photo = freshPhoto();
+    const QString folder = QFileInfo(photo).absolutePath();
+    TMainHelper helper(SettingsStore::AppDataDir());
+    TMainForm form(helper);
+    form.GetHooks().OpenUrl = [](const QUrl&) {};
+    QStringList messages;
+    form.GetHooks().MessageBox = [&messages](const QString& title, const QString&, int, int) {
+        messages.append(title);
+        return int(QMessageBox::Ok);
+    };
+    QVERIFY(form.OpenPath(folder));
+    dravik::app::InstallBrowserPage(form, helper);
+    auto* browser = qobject_cast<dravik::app::TBrowserPage*>(form.PageWidget(TMainForm::pgBrowser));
+    QVERIFY(browser);
+    form.show();
+    QTRY_COMPARE(QDir(browser->CurrentFolder()).absolutePath(), QDir(folder).absolutePath());
+    QCOMPARE(form.ActivePage(), int(TMainForm::pgBrowser));
+    QCOMPARE(QDir(form.LastPath()).absolutePath(), QDir(folder).absolutePath());
+    // No photograph chosen yet: the editor page asks for one and the browser stays.
+    form.PageButton(TMainForm::pgEditor)->click();
+    QCOMPARE(form.ActivePage(), int(TMainForm::pgBrowser));
+    QCOMPARE(messages, QStringList({QStringLiteral("Файл не выбран")}));
+
+    // A photograph chosen in the grid opens in the editor.
+    QSignalSpy loaded(&helper, &TMainHelper::imageLoaded);
+    emit browser->OpenInEditorRequested(photo);
+    QCOMPARE(form.ActivePage(), int(TMainForm::pgEditor));
+    QVERIFY(loaded.wait(kDevelopTimeoutMs));
+    QCOMPARE(helper.PathCurrentImg(), photo);
+    // Closing stops the browser's loader with the rest.
+    QSignalSpy closing(&form, &TMainForm::Closing);
+    form.close();
+    QCOMPARE(closing.count(), 1);
+    dravik::raw::CancelRAWProcessing = false;
+    helper.CancelAll();
 }
 
 QTEST_MAIN(TEditorWindowTest)

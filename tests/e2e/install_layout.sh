@@ -12,7 +12,8 @@ failures=0
 
 cmake --install "$build" --prefix "$work/usr" --component Unspecified >/dev/null || fail "cmake --install failed"
 prefix=$work/usr
-for f in lib/dravik/dravik lib/dravik/Data/Images/CUR_GRAB.svg lib/dravik/Data/Images/CUR_EYEDROPPER.svg \
+for f in lib/dravik/dravik lib/dravik/Data/Images/CUR_GRAB.png lib/dravik/Data/Images/CUR_EYEDROPPER.png \
+    lib/dravik/Data/Presets/_Default.dkpf \
     share/applications/dravik.desktop share/icons/hicolor/scalable/apps/dravik.svg; do
     [[ -e "$prefix/$f" ]] || fail "$f not installed"
 done

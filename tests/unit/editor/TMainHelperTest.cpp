@@ -10,11 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "EventLoopWait.h"
 #include "FakeEditorForm.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
@@ -35,18 +35,9 @@ using dravik::state::EditorValue;
 
 namespace {
 
-// Runs the event loop until pred holds; false after timeoutMs.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test::processEventsUntil(pred, timeoutMs);
 }
 
 // Every signal of the controller, recorded.
@@ -488,4 +479,26 @@ TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
     const int n = TMainHelper::GetSocialN();
     EXPECT_TRUE(n == 0 || n == 1);
     EXPECT_EQ(TMainHelper::GetSocialN(), n) << "kept once chosen";
+}
+
+// Emptying the editor while a file is still opening abandons that load: nothing comes of it
+// later, and input is unlocked.
+TEST_F(EditorController, UnloadDuringALoadAbandonsIt)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    helper->LoadImageToEditor(path);
+    helper->UnloadImageFromEditor();
+    ASSERT_TRUE(idle());
+    waitUntil([] { return false; }, 500); // time for a late answer to arrive, if one were sent
+    EXPECT_TRUE(spy->loaded.isEmpty());
+    ASSERT_FALSE(spy->locks.empty());
+    EXPECT_FALSE(spy->locks.back());
+    EXPECT_FALSE(helper->ViewImage());
+    EXPECT_TRUE(helper->PathCurrentImg().isEmpty());
+
+    // The editor takes the next file as usual.
+    ASSERT_TRUE(load(path));
+    EXPECT_TRUE(helper->ViewImage());
 }
