@@ -1,5 +1,6 @@
 #include "raw/TPyLibraw.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <exception>
@@ -7,12 +8,12 @@
 
 #include <libraw/libraw.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
 #include "imaging/RotateBitmap32.h"
+#include "raw/LibRawOpen.h"
 #include "raw/LibRawParams.h"
 
 namespace dravik::raw {
@@ -48,15 +49,6 @@ LibRawPtr initLibRaw(uint32_t flags)
         data->params.max_raw_memory_mb = TPyLibraw::kMaxRawMemoryMb;
     }
     return data;
-}
-
-int openFile(libraw_data_t* data, const QString& fileName)
-{
-#if defined(_WIN32)
-    return libraw_open_wfile(data, reinterpret_cast<const wchar_t*>(fileName.utf16()));
-#else
-    return libraw_open_file(data, QFile::encodeName(fileName).constData());
-#endif
 }
 
 // Pixel conversion of 8-bit samples, Colors per pixel, rows without padding, into opaque ARGB.
@@ -141,7 +133,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         FLibRawDetail = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
         return false;
     }
-    const int openResult = openFile(data, FileName);
+    const int openResult = OpenLibRawFile(data, FileName);
     if (openResult != LIBRAW_SUCCESS) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
         return false;
@@ -377,7 +369,7 @@ bool TPyLibraw::DevelopedSize(bool HalfSize, int& Width, int& Height) const
     if (!probe)
         return false;
     probe->params.half_size = HalfSize ? 1 : 0;
-    if (openFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
+    if (OpenLibRawFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
         return false;
     probe->params.user_flip = FData->data->params.user_flip;
     if (libraw_adjust_sizes_info_only(probe.get()) != LIBRAW_SUCCESS)
