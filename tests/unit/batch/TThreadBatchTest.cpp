@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "ImageCompare.h"
 #include "batch/BatchDevelop.h"
 #include "batch/TThreadBatch.h"
+#include "imaging/ThreadBudget.h"
 #include "output/SafeFileWriter.h"
 #include "raw/TPyLibraw.h"
 #include "state/TParamsLastUsed.h"
@@ -611,4 +613,28 @@ TEST_F(BatchRun, DestroyingARunningBatchOnTheUiThreadReturns)
     }
     QCoreApplication::processEvents();
     EXPECT_LE(files, 3);
+}
+
+// The workers share the cores: a pixel loop inside one of several workers gets its share only.
+TEST_F(BatchRun, WorkersSplitTheCoresAmongTheirPixelLoops)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (int jobs : {1, 2, 3}) {
+        std::mutex m;
+        std::vector<unsigned> seen;
+        batch::TBatchCallbacks cb;
+        // Without an invoker the report is handed over on the worker's own thread.
+        cb.FileFinished = [&](const TBatchFileReport&) {
+            std::lock_guard lock(m);
+            seen.push_back(imaging::PixelLoopThreads());
+        };
+        TThreadBatch w(cb);
+        TBatchConfig c = config({"a.dng", "b.dng", "c.dng"});
+        c.Jobs = jobs;
+        ASSERT_TRUE(w.StartProcessing(c));
+        w.WaitFor();
+        ASSERT_EQ(seen.size(), 3u);
+        for (unsigned t : seen)
+            EXPECT_EQ(t, std::max(1u, cores / unsigned(jobs))) << jobs;
+    }
 }
