@@ -68,27 +68,6 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
     }
 }
 
-// Rows of 8-bit samples, `colors` (3: red, green, blue; 1: grey) per pixel, written by LibRaw at
-// the start of each row of target, widened in place into opaque ARGB. Right to left, so every
-// sample is read before its bytes are overwritten.
-void WidenRowsInPlace(Bitmap32& target, int colors)
-{
-    const int width = target.width();
-    for (int y = 0; y < target.height(); ++y) {
-        uint32_t* row = target.scanLine(y);
-        const uint8_t* samples = reinterpret_cast<const uint8_t*>(row);
-        if (colors == 3) {
-            for (int x = width - 1; x >= 0; --x) {
-                const uint8_t* p = samples + 3 * size_t(x);
-                row[x] = imaging::makeColor(p[0], p[1], p[2]);
-            }
-        } else {
-            for (int x = width - 1; x >= 0; --x)
-                row[x] = imaging::makeColor(samples[x], samples[x], samples[x]);
-        }
-    }
-}
-
 // Round half to even, as the thumbnail box arithmetic wants.
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
@@ -264,34 +243,6 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
         return false;
     }
 
-    if (!Bitmap32) {
-        FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
-        return false;
-    }
-    // LibRaw writes its 8-bit rows straight into the bitmap's memory, where they are widened to
-    // 32 bits in place: no separate 8-bit copy of the whole picture is made.
-    auto* processor = static_cast<LibRaw*>(data->parent_class);
-    int width = 0, height = 0, colors = 0, bps = 0;
-    if (processor)
-        processor->get_mem_image_format(&width, &height, &colors, &bps);
-    if (processor && bps == 8 && (colors == 3 || colors == 1) && width >= 0 && height >= 0) {
-        Bitmap32->clear();
-        if (width == 0 || height == 0) {
-            FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
-            return true;
-        }
-        Bitmap32->setSize(width, height);
-        const int copied = processor->copy_mem_image(Bitmap32->bits(), int(Bitmap32->bytesPerLine()), 0);
-        if (copied != LIBRAW_SUCCESS) {
-            Bitmap32->clear();
-            SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
-                             copied);
-            return false;
-        }
-        WidenRowsInPlace(*Bitmap32, colors);
-        return true;
-    }
-
     int errorCode = LIBRAW_SUCCESS;
     ProcessedImagePtr image(libraw_dcraw_make_mem_image(data, &errorCode));
     if (!image) {
@@ -302,6 +253,10 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
         uint64_t(image->width) * image->height * std::max<int>(image->colors, 1) > image->data_size) {
         FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+        return false;
+    }
+    if (!Bitmap32) {
+        FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
     Bitmap32->clear();
