@@ -167,10 +167,18 @@ bool TThreadBatch::StartProcessing(TBatchConfig Config)
     Config.SourceDirectory = withTrailingDelimiter(Config.SourceDirectory);
     Config.DestinationDirectory = withTrailingDelimiter(Config.DestinationDirectory);
     FConfig = std::move(Config);
-    FPresetProcessing = nullptr;
-    if (FConfig.Processing == TProcessingMode::Preset && FConfig.ProcessingPreset.DisplayedName != state::PresetNameAuto())
-        FPresetProcessing = &FConfig.ProcessingPreset;
-    FOwnSettings = FConfig.Processing == TProcessingMode::OwnSettings;
+    FCameraPreset.DisplayedName = state::PresetNameAuto();
+    switch (FConfig.Processing) {
+    case TProcessingMode::Camera:
+        PresetProcessing = &FCameraPreset;
+        break;
+    case TProcessingMode::OwnSettings:
+        PresetProcessing = nullptr;
+        break;
+    case TProcessingMode::Preset:
+        PresetProcessing = &FConfig.ProcessingPreset;
+        break;
+    }
 
     // Files whose outputs would share a name form one group, handled by one worker in order.
     const QString ext =
@@ -424,14 +432,14 @@ void TThreadBatch::Report(TBatchFileReport R)
     }
 }
 
-bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& Image)
+bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& FImgProc)
 {
     raw::TPyLibraw& decoder = Objects.Decoder;
     auto developPlain = [&] {
         decoder.RAWParameters()->BlackLevel = 0;
-        return decoder.UpdateProcessedImage(&Image, 0, 0);
+        return decoder.UpdateProcessedImage(&FImgProc, 0, 0);
     };
-    if (FOwnSettings) {
+    if (!PresetProcessing) {
         // Each photograph's own settings: the whole remembered state, as the editor shows it.
         state::TEditorParamState st;
         if (!Objects.Memory.ParamsForFileExists(Name) || !Objects.Memory.GetParamsForFile(Name, &st))
@@ -439,22 +447,22 @@ bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging
         state::EditorStateToRAW(st, decoder, true);
         decoder.RAWParameters()->Flip = decoder.BaseRAWParameters()->Flip;
         decoder.Rotate(st.FlipRel);
-        if (!decoder.UpdateProcessedImage(&Image, 0, 0))
+        if (!decoder.UpdateProcessedImage(&FImgProc, 0, 0))
             return false;
-        ApplyColourCorrections(Image, st);
-        imaging::ApplyLevels(Image, st.Levels);
+        ApplyColourCorrections(FImgProc, st);
+        imaging::ApplyLevels(FImgProc, st.Levels);
         if (!st.CropRect.isEmpty())
-            imaging::CropBitmap32(&Image, st.CropRect, false);
+            imaging::CropBitmap32(&FImgProc, st.CropRect, false);
         return true;
     }
-    if (!FPresetProcessing)
+    if (PresetProcessing->DisplayedName == state::PresetNameAuto())
         return developPlain();
-    const state::TEditorParamState& st = FPresetProcessing->ParamsEditor;
+    const state::TEditorParamState& st = PresetProcessing->ParamsEditor;
     state::EditorStateToRAW(st, decoder, true);
-    if (!decoder.UpdateProcessedImage(&Image, 0, 0))
+    if (!decoder.UpdateProcessedImage(&FImgProc, 0, 0))
         return false;
-    ApplyColourCorrections(Image, st);
-    imaging::ApplyLevels(Image, st.Levels);
+    ApplyColourCorrections(FImgProc, st);
+    imaging::ApplyLevels(FImgProc, st.Levels);
     return true;
 }
 

@@ -157,7 +157,8 @@ private:
     bool TakeGroup(size_t& Group); // false when the run is to end
     bool WaitForWork();            // false when the run is to end
     void ProcessFile(TWorkerObjects& Objects, int Index);
-    bool Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& Image);
+    // Develops the opened file Name into FImgProc, the worker's image being processed.
+    bool Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& FImgProc);
     void Report(TBatchFileReport R);
     void FailRun(std::exception_ptr Error);
     void WorkerEnded();
@@ -168,8 +169,10 @@ private:
     std::shared_ptr<TCallbackGuard> FGuard;
     TBatchConfig FConfig;
     QString FStartProblem;
-    const state::TPresetEntry* FPresetProcessing = nullptr; // into FConfig; none: camera settings
-    bool FOwnSettings = false;
+    // Where the development settings come from: an entry named "Авто" for the camera's settings,
+    // the configured preset, or none for each photograph's own settings.
+    const state::TPresetEntry* PresetProcessing = nullptr;
+    state::TPresetEntry FCameraPreset;
     std::vector<std::vector<int>> FGroups; // indexes of files whose outputs would share a name
 
     mutable std::mutex FMutex;
