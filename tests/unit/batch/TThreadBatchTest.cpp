@@ -638,3 +638,23 @@ TEST_F(BatchRun, WorkersSplitTheCoresAmongTheirPixelLoops)
             EXPECT_EQ(t, std::max(1u, cores / unsigned(jobs))) << jobs;
     }
 }
+
+// A callback that fails on the UI thread ends the run there too: its error is reported once.
+TEST_F(BatchRun, ACallbackThatFailsOnTheUiThreadIsReportedAsTheRunsError)
+{
+    ensureApp();
+    QObject uiObject;
+    batch::QtUiThreadInvoker invoker(&uiObject);
+    batch::TBatchCallbacks cb = recording();
+    cb.FileFinished = [](const TBatchFileReport&) { throw std::runtime_error("the preview could not be drawn"); };
+    TThreadBatch w(cb, &invoker);
+    TBatchConfig c = config({"a.dng", "b.dng"});
+    c.Jobs = 1;
+    ASSERT_TRUE(w.StartProcessing(c));
+    w.WaitFor();
+    QCoreApplication::processEvents(); // the reports fail, which posts the error
+    QCoreApplication::processEvents(); // the error
+    EXPECT_EQ(errors, QStringList{"Exception: the preview could not be drawn"});
+    ASSERT_TRUE(w.LastError().has_value());
+    EXPECT_EQ(w.LastError()->Kind, "Exception");
+}
