@@ -350,7 +350,10 @@ void TThreadBatch::Execute(unsigned PixelThreads)
     std::unique_ptr<TWorkerObjects> objects;
     try {
         objects = std::make_unique<TWorkerObjects>(FConfig.AppDataDirectory);
-        objects->Memory.OpenDirectory(FConfig.SourceDirectory);
+        // Only each photograph's own settings are read from the folder's memory; the other
+        // sources leave the folder's data file alone.
+        if (!PresetProcessing)
+            objects->Memory.OpenDirectory(FConfig.SourceDirectory);
         size_t group = 0;
         while (TakeGroup(group)) {
             const std::vector<int>& files = FGroups[group];
