@@ -53,7 +53,8 @@ const char* const kUsage =
     "  --jobs N          files converted at once (default: number of cores)\n"
     "  --no-exif         leave the shooting data out of JPEG and TIFF files\n"
     "Existing files in DIR are never replaced: a taken name gets \"(1)\", \"(2)\", ...\n"
-    "Exit status: 0 all written, 1 some file not converted, 2 bad arguments, 130 interrupted.\n";
+    "Exit status: 0 all written, 1 some file not converted, 2 bad arguments or an output folder\n"
+    "that cannot take files (checked before anything is developed), 130 interrupted.\n";
 
 int usageError(const QString& message)
 {
