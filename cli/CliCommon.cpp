@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "output/Image24.h"
@@ -20,7 +21,26 @@ int fail(const QString& message)
     return 1;
 }
 
+void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
+{
+    if (decoder.RawDataState() == raw::TRawDataState::rdsPartial)
+        std::fprintf(stderr, "dravik-cli: warning: %s: the file is damaged; part of the picture is missing\n",
+                     QFile::encodeName(path).constData());
+}
+
 int failDecoder(const raw::TPyLibraw& decoder) { return fail(raw::DecoderFailureText(decoder)); }
+
+bool ArgReader::atOption()
+{
+    if (optionsEnded_ || atEnd())
+        return false;
+    if (peek() == QLatin1String("--")) {
+        ++pos_;
+        optionsEnded_ = true;
+        return false;
+    }
+    return peek().startsWith(QLatin1String("--"));
+}
 
 std::optional<QString> ArgReader::value(const QString& name, QString& error)
 {

@@ -15,6 +15,8 @@ enum class Claim { Done, Taken, Failed };
 Claim ClaimName(const QString& from, const QString& to, bool replace, QString* reason);
 
 // Gives the written, flushed temporary file its final permissions and puts it on the disk.
-void FinishTemporaryFile(QFile& file);
+// Empty, or why the data could not be put on the disk: with delayed allocation a nearly full disk
+// accepts every write and refuses only here ("No space left on device").
+QString FinishTemporaryFile(QFile& file);
 
 } // namespace dravik::output

@@ -89,12 +89,14 @@ Claim ClaimName(const QString& from, const QString& to, bool replace, QString* r
     return Claim::Failed;
 }
 
-void FinishTemporaryFile(QFile& f)
+QString FinishTemporaryFile(QFile& f)
 {
     if (f.handle() >= 0) {
         ::fchmod(f.handle(), newFileMode());
-        ::fsync(f.handle());
+        if (::fsync(f.handle()) != 0)
+            return errnoText(errno);
     }
+    return {};
 }
 
 } // namespace dravik::output

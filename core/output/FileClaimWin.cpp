@@ -22,6 +22,6 @@ Claim ClaimName(const QString& from, const QString& to, bool replace, QString* r
     return Claim::Failed;
 }
 
-void FinishTemporaryFile(QFile&) {}
+QString FinishTemporaryFile(QFile&) { return {}; }
 
 } // namespace dravik::output

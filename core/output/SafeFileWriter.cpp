@@ -57,7 +57,8 @@ QString writeFileSafely(const QString& fileName, const Bytes& data, bool replace
     }
     if (!temp.flush())
         throw writeError(fileName, temp.errorString());
-    FinishTemporaryFile(temp);
+    if (const QString reason = FinishTemporaryFile(temp); !reason.isEmpty())
+        throw writeError(fileName, reason);
     const QString tempName = temp.fileName();
     temp.close();
     if (temp.error() != QFileDevice::NoError)

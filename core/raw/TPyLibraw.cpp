@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
 #include <exception>
 #include <new>
 
 #include <libraw/libraw.h>
 
 #include <QFileInfo>
+#include <QtEndian>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
@@ -68,10 +79,138 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
     }
 }
 
+// Why FileName cannot be a RAW file before LibRaw is asked: empty when it can be tried. Names the
+// real cause (a loop of links, no rights, an empty file) instead of LibRaw's general I/O error.
+QString fileProblem(const QString& FileName)
+{
+#ifndef _WIN32
+    const QByteArray name = QFile::encodeName(FileName);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    if (st.st_size == 0)
+        return QStringLiteral("the file is empty, 0 bytes");
+#else
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (!info.isFile())
+        return info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
+    QFile probe(FileName);
+    if (!probe.open(QIODevice::ReadOnly))
+        return probe.errorString();
+    if (info.size() == 0)
+        return QStringLiteral("the file is empty, 0 bytes");
+#endif
+    return {};
+}
+
+// Whether the picture data of a TIFF-based RAW file (DNG, CR2, NEF, ARW, ...) run past the end of
+// the file: a file cut short whose directories survived. Looks at the full-size images (new
+// subfile type 0) of the main directory chain and of their sub-directories. False for files that
+// are not TIFF-based, and whenever the directories themselves cannot be followed.
+bool pictureDataCutShort(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    auto readAt = [&](qint64 pos, void* out, qint64 n) { return pos >= 0 && pos + n <= size && file.seek(pos) && file.read(static_cast<char*>(out), n) == n; };
+    uint8_t header[8];
+    if (!readAt(0, header, 8))
+        return false;
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!(little || (header[0] == 'M' && header[1] == 'M')))
+        return false;
+    auto u16 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p); };
+    auto u32 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p); };
+    if (u16(header + 2) != 42)
+        return false;
+
+    // The values of one entry (SHORT or LONG), at most `limit` of them.
+    auto values = [&](const uint8_t* entry, size_t limit) {
+        std::vector<quint32> out;
+        const quint16 type = u16(entry + 2);
+        const quint32 count = u32(entry + 4);
+        const int width = type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0;
+        if (width == 0 || count == 0 || count > limit)
+            return out;
+        std::vector<uint8_t> raw(size_t(count) * width);
+        if (raw.size() <= 4)
+            std::memcpy(raw.data(), entry + 8, raw.size());
+        else if (!readAt(u32(entry + 8), raw.data(), qint64(raw.size())))
+            return out;
+        for (quint32 i = 0; i < count; ++i)
+            out.push_back(width == 2 ? u16(raw.data() + 2 * i) : u32(raw.data() + 4 * i));
+        return out;
+    };
+
+    constexpr size_t kMaxParts = 1 << 20;
+    std::vector<quint32> pending {u32(header + 4)};
+    std::set<quint32> seen;
+    while (!pending.empty() && seen.size() < 64) {
+        const quint32 at = pending.back();
+        pending.pop_back();
+        if (at == 0 || !seen.insert(at).second)
+            continue;
+        uint8_t countBytes[2];
+        if (!readAt(at, countBytes, 2))
+            continue;
+        const int entries = u16(countBytes);
+        std::vector<uint8_t> table(size_t(entries) * 12 + 4);
+        if (!readAt(qint64(at) + 2, table.data(), qint64(table.size())))
+            continue;
+        quint32 subfileType = 0;
+        std::vector<quint32> offsets, counts;
+        for (int e = 0; e < entries; ++e) {
+            const uint8_t* entry = table.data() + size_t(e) * 12;
+            switch (u16(entry)) {
+            case 254: // NewSubfileType
+                if (auto v = values(entry, 1); !v.empty())
+                    subfileType = v[0];
+                break;
+            case 273: // StripOffsets
+            case 324: // TileOffsets
+                offsets = values(entry, kMaxParts);
+                break;
+            case 279: // StripByteCounts
+            case 325: // TileByteCounts
+                counts = values(entry, kMaxParts);
+                break;
+            case 330: // SubIFDs
+                for (quint32 sub : values(entry, 64))
+                    pending.push_back(sub);
+                break;
+            default:
+                break;
+            }
+        }
+        if (subfileType == 0 && offsets.size() == counts.size()) {
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                if (qint64(offsets[i]) + qint64(counts[i]) > size)
+                    return true;
+            }
+        }
+        pending.push_back(u32(table.data() + size_t(entries) * 12)); // the next directory
+    }
+    return false;
+}
+
 // Round half to even, as the thumbnail box arithmetic wants.
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 } // namespace
+
+QString PartialPictureMessage()
+{
+    return QStringLiteral("Файл повреждён; часть изображения отсутствует");
+}
 
 struct TPyLibraw::Handle {
     LibRawPtr data;
@@ -118,6 +257,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
     CloseRAW();
     FLibRawResult = 0;
     FLibRawDetail.clear();
+    FRawDataState = TRawDataState::rdsComplete;
     if (!NewHandle()) {
         SetLibRawFailure(QStringLiteral("Cannot initialise LibRaw"), LIBRAW_UNSUFFICIENT_MEMORY);
         return false;
@@ -126,11 +266,11 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
     if (Thumbnail)
         data->params.half_size = 1;
 
-    // Only regular files: a folder, a pipe or a device is no RAW file and must not block the reader.
-    const QFileInfo info(FileName);
-    if (!info.isFile()) {
+    // Only readable regular files with something in them: a folder, a pipe or a device is no RAW
+    // file and must not block the reader, and each refusal says why.
+    if (const QString problem = fileProblem(FileName); !problem.isEmpty()) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
-        FLibRawDetail = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+        FLibRawDetail = problem;
         return false;
     }
     const int openResult = OpenLibRawFile(data, FileName);
@@ -151,6 +291,8 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         SetLibRawFailure(QStringLiteral("Cannot unpack the image"), unpackResult);
         return false;
     }
+    if (!Thumbnail && pictureDataCutShort(FileName))
+        FRawDataState = TRawDataState::rdsPartial;
 
     RAWParametersReadFromFile(&FBaseRAWParameters);
     // Developing without our parameters keeps the file's orientation.
@@ -310,11 +452,15 @@ bool TPyLibraw::LoadThumbnailToIEBitmap(Bitmap32* Target, const QString& FileNam
         Bitmap32 picture;
         if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
             QString error;
+            bool damaged = false;
             if (!imaging::DecodeJpegScaled(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
-                                           W > 0 && H > 0 ? W : 0, W > 0 && H > 0 ? H : 0, picture, error)) {
+                                           W > 0 && H > 0 ? W : 0, W > 0 && H > 0 ? H : 0, picture, error,
+                                           &damaged)) {
                 FStringResult = error;
                 return false;
             }
+            if (damaged)
+                FRawDataState = TRawDataState::rdsPartial;
         } else if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP) {
             const int colors = thumb.tcolors == 1 ? 1 : 3;
             if (thumb.twidth == 0 || thumb.theight == 0 || uint64_t(thumb.twidth) * thumb.theight > kMaxThumbnailPixels ||
