@@ -21,6 +21,12 @@ int fail(const QString& message)
     return 1;
 }
 
+int failUsage(const QString& message)
+{
+    fail(message);
+    return 2;
+}
+
 void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
 {
     if (decoder.RawDataState() == raw::TRawDataState::rdsPartial)
