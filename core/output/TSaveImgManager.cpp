@@ -83,18 +83,7 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
 void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF)
 {
     FChosenJpeg.clear();
-    Image24 img;
-    img.resize(Source.width(), Source.height());
-    for (int y = 0; y < img.height; ++y) {
-        const uint32_t* src = Source.scanLine(y);
-        uint8_t* dst = img.row(y);
-        for (int x = 0; x < img.width; ++x) {
-            dst[3 * x + 0] = imaging::redOf(src[x]);
-            dst[3 * x + 1] = imaging::greenOf(src[x]);
-            dst[3 * x + 2] = imaging::blueOf(src[x]);
-        }
-    }
-    FImgEnView = std::move(img);
+    FImgEnView = Image24FromBitmap32(Source);
     if (EXIF) {
         FExif = ExifFieldsFromShootingData(*EXIF);
         FHasExif = true;

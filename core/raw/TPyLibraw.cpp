@@ -12,19 +12,13 @@
 
 #include <libraw/libraw.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
 #include "imaging/RotateBitmap32.h"
+#include "raw/LibRawOpen.h"
 #include "raw/LibRawParams.h"
 
 namespace dravik::raw {
@@ -62,15 +56,6 @@ LibRawPtr initLibRaw(uint32_t flags)
     return data;
 }
 
-int openFile(libraw_data_t* data, const QString& fileName)
-{
-#if defined(_WIN32)
-    return libraw_open_wfile(data, reinterpret_cast<const wchar_t*>(fileName.utf16()));
-#else
-    return libraw_open_file(data, QFile::encodeName(fileName).constData());
-#endif
-}
-
 // Pixel conversion of 8-bit samples, Colors per pixel, rows without padding, into opaque ARGB.
 // Three colours are read as red, green, blue; any other count reads one byte as grey.
 void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors, Bitmap32& target)
@@ -86,38 +71,6 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
         for (size_t i = 0; i < n; ++i, data += step)
             out[i] = imaging::makeColor(data[0], data[0], data[0]);
     }
-}
-
-// Why FileName cannot be a RAW file before LibRaw is asked: empty when it can be tried. Names the
-// real cause (a loop of links, no rights, an empty file) instead of LibRaw's general I/O error.
-QString fileProblem(const QString& FileName)
-{
-#ifndef _WIN32
-    const QByteArray name = QFile::encodeName(FileName);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    if (st.st_size == 0)
-        return QStringLiteral("the file is empty, 0 bytes");
-#else
-    const QFileInfo info(FileName);
-    if (!info.exists())
-        return QStringLiteral("no such file");
-    if (!info.isFile())
-        return info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
-    QFile probe(FileName);
-    if (!probe.open(QIODevice::ReadOnly))
-        return probe.errorString();
-    if (info.size() == 0)
-        return QStringLiteral("the file is empty, 0 bytes");
-#endif
-    return {};
 }
 
 // Whether the picture data of a TIFF-based RAW file (DNG, CR2, NEF, ARW, ...) run past the end of
@@ -277,12 +230,12 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
 
     // Only readable regular files with something in them: a folder, a pipe or a device is no RAW
     // file and must not block the reader, and each refusal says why.
-    if (const QString problem = fileProblem(FileName); !problem.isEmpty()) {
+    if (const QString problem = FileProblem(FileName); !problem.isEmpty()) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
         FLibRawDetail = problem;
         return false;
     }
-    const int openResult = openFile(data, FileName);
+    const int openResult = OpenLibRawFile(data, FileName);
     if (openResult != LIBRAW_SUCCESS) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
         return false;
@@ -524,7 +477,7 @@ bool TPyLibraw::DevelopedSize(bool HalfSize, int& Width, int& Height) const
     if (!probe)
         return false;
     probe->params.half_size = HalfSize ? 1 : 0;
-    if (openFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
+    if (OpenLibRawFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
         return false;
     probe->params.user_flip = FData->data->params.user_flip;
     if (libraw_adjust_sizes_info_only(probe.get()) != LIBRAW_SUCCESS)
