@@ -340,10 +340,11 @@ int TPyLibraw::LibrawProgressCallback(void* Data, int Stage, int Iteration, int 
     return self && self->StopRequested() ? 1 : CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+// Develops the open file into LibRaw's 16-bit picture; the callers copy it out and free it.
+bool TPyLibraw::DevelopHandle(bool ApplyParams)
 {
     if (!HasHandle()) {
-        FStringResult = QStringLiteral("Data for ProcessedImageToBitmap32 is nil");
+        FStringResult = QStringLiteral("Data for the development is nil");
         return false;
     }
     libraw_data_t* data = FData->data.get();
@@ -393,14 +394,22 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
                          result);
         return false;
     }
+    return true;
+}
 
-    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
-    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
-    // No third copy of the picture is ever held.
+bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+{
     if (!Bitmap32) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
+    if (!DevelopHandle(ApplyParams))
+        return false;
+    libraw_data_t* data = FData->data.get();
+
+    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
+    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
+    // No third copy of the picture is ever held.
     auto* libraw = static_cast<LibRaw*>(data->parent_class);
     int width = 0, height = 0, colors = 0, bps = 0;
     libraw->get_mem_image_format(&width, &height, &colors, &bps);
@@ -437,6 +446,40 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
         }
     }
     return true;
+}
+
+bool TPyLibraw::DevelopToRGB(std::vector<uint8_t>& Rgb, size_t Offset, int& Width, int& Height)
+{
+    try {
+        if (!DevelopHandle(true))
+            return false;
+        libraw_data_t* data = FData->data.get();
+        auto* libraw = static_cast<LibRaw*>(data->parent_class);
+        int colors = 0, bps = 0;
+        libraw->get_mem_image_format(&Width, &Height, &colors, &bps);
+        if (bps != 8 || (colors != 1 && colors != 3) || Width <= 0 || Height <= 0) {
+            libraw_free_image(data);
+            FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+            return false;
+        }
+        const size_t pixels = size_t(Width) * size_t(Height);
+        Rgb.resize(Offset + pixels * 3);
+        uint8_t* out = Rgb.data() + Offset;
+        const int copied = libraw->copy_mem_image(out, Width * colors, 0);
+        libraw_free_image(data);
+        if (copied != LIBRAW_SUCCESS) {
+            SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                             copied);
+            return false;
+        }
+        if (colors == 1) // grey to RGB, from the end so nothing unread is written over
+            for (size_t i = pixels; i-- > 0;)
+                out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = out[i];
+        return true;
+    } catch (const std::bad_alloc&) {
+        FStringResult = QStringLiteral("DevelopToRGB: out of memory");
+        return false;
+    }
 }
 
 bool TPyLibraw::LoadImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
