@@ -15,21 +15,33 @@ mkdir -p "$WORK/in"
 n=0
 for r in $(seq 1 "$REPEATS"); do
   for f in "$SAMPLES"/*; do
-    case "$f" in *.md) continue ;; esac
+    case "$f" in *.md | *.dat) continue ;; esac
     ext=${f##*.}; base=$(basename "$f" ".$ext")
     ln -s "$(readlink -f "$f")" "$WORK/in/${base}_$r.$ext"; n=$((n + 1))
   done
 done
 echo "files: $n ($REPEATS x the samples in $SAMPLES), JPEG quality 90, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
-seconds() { # seconds COMMAND... : wall time of the command
-  local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
+# A run that fails would be timed as if it had done the work: the benchmark stops instead.
+die() { echo "convert_throughput: $*" >&2; exit 1; }
+seconds() { # seconds COMMAND... : wall time of the command; fails when the command fails
+  local t0 t1; t0=$(date +%s.%N)
+  "$@" >/dev/null 2>"$WORK/stderr" || { echo "failed ($(head -c 300 "$WORK/stderr")): $*" >&2; return 1; }
+  t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
+# count_outputs FOLDER: stops the benchmark unless FOLDER holds one non-empty JPEG per input.
+count_outputs() {
+  local got; got=$(find "$1" -name '*.jpg' -size +0 | wc -l)
+  [ "$got" -eq "$n" ] || die "$got of $n JPEG files in $1"
+}
 calc() { awk "BEGIN { print $1 }"; }
-ref_one() { # dcraw_emu + cjpeg for one file
+# dcraw_emu + cjpeg for one file, developed as convert --auto develops: automatic white balance
+# with the manual multipliers at rest, gamma 2.222 / 4.5 (tests/e2e/develop_matches_dcraw_emu.sh).
+ref_one() {
   local out=$2/$(basename "$1").jpg
-  dcraw_emu -Z - "$1" 2>/dev/null | cjpeg -quality 90 -outfile "$out"
+  set -o pipefail
+  dcraw_emu -a -r 2 1 2 1 -g 2.222 4.5 -Z - "$1" 2>/dev/null | cjpeg -quality 90 -outfile "$out"
 }
 export -f ref_one
 
@@ -37,8 +49,10 @@ declare -A T
 for jobs in 1 2; do
   rm -rf "$WORK/out"; mkdir -p "$WORK/out"
   T[dravik$jobs]=$(seconds "$CLI" convert --auto --format jpg --quality 90 --no-exif --jobs $jobs --out "$WORK/out" "$WORK"/in/*)
+  count_outputs "$WORK/out"
   rm -rf "$WORK/ref"; mkdir -p "$WORK/ref"
   T[ref$jobs]=$(seconds bash -c "ls '$WORK'/in/* | xargs -P $jobs -I{} bash -c 'ref_one \"\$1\" \"$WORK/ref\"' _ {}")
+  count_outputs "$WORK/ref"
 done
 printf "%-28s %10s %14s\n" "" "seconds" "files/minute"
 for k in dravik1 ref1 dravik2 ref2; do
@@ -49,12 +63,18 @@ printf "ratio dravik/reference: 1 job %.2f, 2 jobs %.2f (files per minute, highe
   "$(calc "${T[ref1]} / ${T[dravik1]}")" "$(calc "${T[ref2]} / ${T[dravik2]}")"
 
 # Peak memory (max RSS): one developed image per worker, whatever the number of files.
-BIG=$(ls -S "$SAMPLES"/* | grep -v '\.md$' | head -1)
+BIG=$(ls -S "$SAMPLES"/* | grep -v '\.md$\|\.dat$' | head -1)
 mkdir -p "$WORK/mem"
 for i in $(seq -w 1 20); do ln -s "$(readlink -f "$BIG")" "$WORK/mem/shot$i.${BIG##*.}"; done
-rss() { # rss JOBS FILES... : max RSS in MiB
+rss() { # rss JOBS FILES... : max RSS in MiB; fails unless every file was converted
   local jobs=$1; shift; rm -rf "$WORK/memout"
-  /usr/bin/time -f "%M" -o "$WORK/rss" "$CLI" convert --auto --format jpg --jobs "$jobs" --out "$WORK/memout" "$@" >/dev/null 2>&1 || true
-  echo "$(( $(cat "$WORK/rss") / 1024 ))"
+  /usr/bin/time -f "%M" -o "$WORK/rss" "$CLI" convert --auto --format jpg --jobs "$jobs" --out "$WORK/memout" "$@" >/dev/null 2>&1 ||
+    { echo "convert --jobs $jobs of $# files failed" >&2; return 1; }
+  local got; got=$(find "$WORK/memout" -name '*.jpg' -size +0 | wc -l)
+  [ "$got" -eq $# ] || { echo "$got of $# JPEG files written" >&2; return 1; }
+  echo "$(( $(tail -1 "$WORK/rss") / 1024 ))"
 }
-echo "peak memory, $(basename "$BIG"): 1 file $(rss 1 "$WORK/mem/shot01."*) MiB; 20 files --jobs 1 $(rss 1 "$WORK"/mem/*) MiB; 20 files --jobs 2 $(rss 2 "$WORK"/mem/*) MiB"
+one=$(rss 1 "$WORK/mem/shot01."*)
+twenty1=$(rss 1 "$WORK"/mem/*)
+twenty2=$(rss 2 "$WORK"/mem/*)
+echo "peak memory, $(basename "$BIG"): 1 file $one MiB; 20 files --jobs 1 $twenty1 MiB; 20 files --jobs 2 $twenty2 MiB"

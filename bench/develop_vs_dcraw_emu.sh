@@ -23,18 +23,27 @@ command -v dcraw_emu >/dev/null || { echo "dcraw_emu not found: install libraw-b
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# seconds LABEL command... : wall-clock seconds of one run (EPOCHREALTIME, bash 5).
+# seconds OUTPUT command... : wall-clock seconds of one run (EPOCHREALTIME, bash 5) that wrote
+# OUTPUT. A failed run, or one that wrote nothing, stops the benchmark rather than being timed
+# (errexit does not reach inside $(...), hence the explicit returns).
 seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'
+    local output=$1 start=$EPOCHREALTIME end
+    shift
+    rm -f "$output"
+    "$@" >/dev/null 2>"$work/stderr" || { echo "failed ($(head -c 300 "$work/stderr")): $*" >&2; return 1; }
+    end=$EPOCHREALTIME
+    [[ -s "$output" ]] || { echo "wrote no $output: $*" >&2; return 1; }
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
 printf '%-40s %-5s %10s %10s %7s\n' file size dravik_ms dcraw_ms ratio
+timed=0
+files=0
 for raw in "$samples"/*; do
-    [[ -f "$raw" && "$raw" != *.md ]] || continue
+    [[ -f "$raw" && "$raw" != *.md && "$raw" != *.dat ]] || continue
+    ((++files))
     for size in full half; do
         ours_opt=(--wb camera)
         theirs_opt=(-w -r 2 1 2 1 -g 2.222 4.5)
@@ -46,12 +55,13 @@ for raw in "$samples"/*; do
         best_theirs=1e9
         for ((i = 0; i < rounds; i++)); do
             if ((i % 2 == 0)); then
-                t_ours=$(seconds "$cli" develop "${ours_opt[@]}" "$raw" "$work/ours.ppm")
-                t_theirs=$(seconds dcraw_emu "${theirs_opt[@]}" -Z "$work/theirs.ppm" "$raw")
+                t_ours=$(seconds "$work/ours.ppm" "$cli" develop "${ours_opt[@]}" "$raw" "$work/ours.ppm")
+                t_theirs=$(seconds "$work/theirs.ppm" dcraw_emu "${theirs_opt[@]}" -Z "$work/theirs.ppm" "$raw")
             else
-                t_theirs=$(seconds dcraw_emu "${theirs_opt[@]}" -Z "$work/theirs.ppm" "$raw")
-                t_ours=$(seconds "$cli" develop "${ours_opt[@]}" "$raw" "$work/ours.ppm")
+                t_theirs=$(seconds "$work/theirs.ppm" dcraw_emu "${theirs_opt[@]}" -Z "$work/theirs.ppm" "$raw")
+                t_ours=$(seconds "$work/ours.ppm" "$cli" develop "${ours_opt[@]}" "$raw" "$work/ours.ppm")
             fi
+            ((++timed))
             best_ours=$(min "$best_ours" "$t_ours")
             best_theirs=$(min "$best_theirs" "$t_theirs")
         done
@@ -60,6 +70,8 @@ for raw in "$samples"/*; do
             'BEGIN { printf "%-40s %-5s %10.1f %10.1f %7.3f\n", f, s, a * 1000, b * 1000, a / b }'
     done
 done
+# Every sample was timed at both sizes, or there was nothing to compare.
+((timed > 0 && timed == files * 2 * rounds)) || { echo "timed $timed runs of $files files" >&2; exit 1; }
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo

@@ -36,6 +36,12 @@ int fail(const QString& message)
     return 1;
 }
 
+int failUsage(const QString& message)
+{
+    fail(message);
+    return 2;
+}
+
 QuietStderr::QuietStderr()
 {
     std::fflush(stderr);

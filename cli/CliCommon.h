@@ -12,6 +12,9 @@ namespace dravik::cli {
 
 // Prints "dravik-cli: <message>" as one line on stderr and returns the failure exit code 1.
 int fail(const QString& message);
+// The same for a command line that is wrong (unknown option, bad value, missing argument):
+// returns the usage exit code 2.
+int failUsage(const QString& message);
 // fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason.
 int failDecoder(const raw::TPyLibraw& decoder);
 

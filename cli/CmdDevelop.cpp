@@ -215,7 +215,7 @@ int cmdDevelop(const QStringList& args)
     DevelopOptions o;
     QString error;
     if (!parseOptions(args, o, error))
-        return fail(error);
+        return failUsage(error);
 
     // A whole editor state: a preset, or what the editor would restore for the photograph.
     std::optional<state::TEditorParamState> st;

@@ -99,7 +99,7 @@ int cmdInfo(const QStringList& args)
 {
     ArgReader reader(args);
     if (reader.atOption() || reader.rest().size() != 1)
-        return fail(QStringLiteral("usage: dravik-cli info FILE"));
+        return failUsage(QStringLiteral("usage: dravik-cli info FILE"));
     const QString path = reader.rest()[0];
 
     TPyLibraw decoder;

@@ -73,7 +73,7 @@ QJsonObject stateJson(const TEditorParamState& s)
 int cmdParams(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
-        return fail(QStringLiteral("usage: dravik-cli params FILE"));
+        return failUsage(QStringLiteral("usage: dravik-cli params FILE"));
     const QFileInfo photo(args[0]);
     if (!QFileInfo(photo.absolutePath()).isDir())
         return fail(QStringLiteral("folder not found: '%1'").arg(photo.absolutePath()));

@@ -35,16 +35,16 @@ int cmdThumb(const QStringList& args)
     while (reader.atOption()) {
         const QString name = reader.take();
         if (name != QLatin1String("--box"))
-            return fail(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)));
+            return failUsage(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)));
         const std::optional<QString> value = reader.value(name, error);
         if (!value || !parseBox(*value, boxW, boxH, error))
-            return fail(error);
+            return failUsage(error);
     }
     const QStringList rest = reader.rest();
     if (rest.size() != 2)
-        return fail(QLatin1String(kUsage));
+        return failUsage(QLatin1String(kUsage));
     if (!isSupportedImagePath(rest[1]))
-        return fail(QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(rest[1]));
+        return failUsage(QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(rest[1]));
 
     raw::TPyLibraw decoder;
     imaging::Bitmap32 thumbnail;

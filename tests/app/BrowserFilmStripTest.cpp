@@ -10,6 +10,7 @@
 
 #include "FolderFixture.h"
 #include "SettingsSandbox.h"
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 #include "browse/BrowserFilmStrip.h"
 #include "browse/BrowserHelper.h"
@@ -49,6 +50,8 @@ private:
 
 void BrowserFilmStripTest::initTestCase()
 {
+    if (dravik::test::allSamples().isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("no camera sample");
     // Only RAW files: other programs may leave their own files beside the samples.
     for (const QString& s : dravik::test::allSamples())
         if (dravik::browse::IsRawFile(s))
@@ -229,5 +232,5 @@ void BrowserFilmStripTest::savedMarkWinsOverSettings()
     QCOMPARE(BrowserImagesDelegate::MarksOf(nullptr)(name), BrowserImagesDelegate::mkNone);
 }
 
-QTEST_MAIN(BrowserFilmStripTest)
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(BrowserFilmStripTest)
 #include "BrowserFilmStripTest.moc"

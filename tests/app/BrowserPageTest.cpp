@@ -17,6 +17,7 @@
 
 #include "FolderFixture.h"
 #include "SettingsSandbox.h"
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 #include "browse/BrowserImagesView.h"
 #include "browse/FolderListing.h"
@@ -75,6 +76,8 @@ private:
 
 void BrowserPageTest::initTestCase()
 {
+    if (dravik::test::allSamples().isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("no camera sample");
     // Only RAW files: other programs may leave their own files beside the samples.
     for (const QString& s : dravik::test::allSamples())
         if (dravik::browse::IsRawFile(s))
@@ -403,5 +406,5 @@ void BrowserPageTest::cellPicturesComeFromTheDataFolderOrAreDrawn()
     QVERIFY(second.Pictures().NoPhoto->width() > 2);
 }
 
-QTEST_MAIN(BrowserPageTest)
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(BrowserPageTest)
 #include "BrowserPageTest.moc"

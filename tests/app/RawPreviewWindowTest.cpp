@@ -7,6 +7,7 @@
 
 #include "BitmapView.h"
 #include "RawPreviewWindow.h"
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 
 using dravik::app::RawPreviewWindow;
@@ -25,9 +26,7 @@ private slots:
 void RawPreviewWindowTest::developsASampleAndShowsItWithoutCopying()
 {
     // A daylight landscape: sky above, forest below.
-    const QString path = dravik::test::samplePath(QStringLiteral("IMG_5952.CR2"));
-    if (path.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("sample IMG_5952.CR2 not found in ") + dravik::test::samplesDir()));
+    DRAVIK_QREQUIRE_SAMPLE(path, "IMG_5952.CR2");
 
     RawPreviewWindow w;
     QCOMPARE(w.windowTitle(), QStringLiteral("Dravik"));
@@ -139,9 +138,7 @@ void RawPreviewWindowTest::firstRawFileOfAFolder()
 
 void RawPreviewWindowTest::closingDuringDevelopmentStopsQuietly()
 {
-    const QString path = dravik::test::samplePath(QStringLiteral("IMG_5952.CR2"));
-    if (path.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("sample IMG_5952.CR2 not found in ") + dravik::test::samplesDir()));
+    DRAVIK_QREQUIRE_SAMPLE(path, "IMG_5952.CR2");
 
     RawPreviewWindow w;
     w.show();
@@ -157,5 +154,5 @@ void RawPreviewWindowTest::closingDuringDevelopmentStopsQuietly()
     QVERIFY(!w.errorBox());
 }
 
-QTEST_MAIN(RawPreviewWindowTest)
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(RawPreviewWindowTest)
 #include "RawPreviewWindowTest.moc"

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "QtSampleSkip.h"
 #include "TestSamples.h"
 #include "editor/TLevelsForm.h"
 #include "editor/levels/LevelsImage.h"
@@ -747,6 +748,8 @@ void TLevelsFormTest::defaultLevelsLeaveTheImageUnchanged()
 
 void TLevelsFormTest::updateLevelsEqualsCoreLevelsOnADevelopedSample()
 {
+    if (FDeveloped.isEmpty() && dravik::test::allSamples().isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("no RAW sample");
     if (FDeveloped.isEmpty())
         QFAIL(qPrintable(QStringLiteral("no RAW sample could be developed from ") + dravik::test::samplesDir()));
     qInfo("%s at half size: %d x %d", qPrintable(FSampleName), FDeveloped.width(), FDeveloped.height());
@@ -778,6 +781,8 @@ void TLevelsFormTest::updateLevelsEqualsCoreLevelsOnADevelopedSample()
 
 void TLevelsFormTest::histogramAndBarsFollowThePanelSize()
 {
+    if (FDeveloped.isEmpty() && dravik::test::allSamples().isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("no RAW sample");
     if (FDeveloped.isEmpty())
         QFAIL(qPrintable(QStringLiteral("no RAW sample could be developed from ") + dravik::test::samplesDir()));
     Bitmap32 photo = FDeveloped;
@@ -843,5 +848,5 @@ void TLevelsFormTest::histogramAndBarsFollowThePanelSize()
     }
 }
 
-QTEST_MAIN(TLevelsFormTest)
+DRAVIK_QTEST_MAIN_WITH_SAMPLES(TLevelsFormTest)
 #include "TLevelsFormTest.moc"

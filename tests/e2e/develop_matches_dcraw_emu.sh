@@ -11,17 +11,19 @@
 #   --exposure 50 --preserve 40 -> exp_shift 4.5, exp_preser 0.4, no auto brighten
 #                                                             -W -aexpo 4.5 0.4
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
 CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
 SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
-if ! command -v dcraw_emu >/dev/null; then
-    echo "dcraw_emu not found: install the libraw-bin package" >&2
-    exit 1
+e2e_require_tools dcraw_emu compare
+raws=()
+if [[ -n "$SAMPLES" && -d "$SAMPLES" ]]; then
+    for raw in "$SAMPLES"/*; do
+        # Not the README, nor a settings file a program may have left beside the photographs.
+        [[ -f "$raw" && "$raw" != *.md && "$raw" != *.dat ]] && raws+=("$raw")
+    done
 fi
-if [[ -z "$SAMPLES" || ! -d "$SAMPLES" ]]; then
-    echo "SKIP: no samples folder ($SAMPLES); set DRAVIK_SAMPLES_DIR"
-    exit 0
-fi
+((${#raws[@]})) || e2e_skip "no samples in '$SAMPLES'; set DRAVIK_SAMPLES_DIR"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,8 +39,7 @@ modes=(
 
 failures=0
 checked=0
-for raw in "$SAMPLES"/*; do
-    [[ -f "$raw" && "$raw" != *.md ]] || continue
+for raw in "${raws[@]}"; do
     name=$(basename "$raw")
     for mode in "${modes[@]}"; do
         IFS='|' read -r label ours theirs <<<"$mode"

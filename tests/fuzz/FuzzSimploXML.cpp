@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    dravik::fuzz::exerciseSimploXML(data, size);
+    dravik::fuzz::abortOn(dravik::fuzz::exerciseSimploXML(data, size));
     return 0;
 }

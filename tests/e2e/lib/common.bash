@@ -15,16 +15,39 @@ write_project() {
 # True when two images have the same size and not one differing pixel.
 same_pixels() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
 
+# Number of pixels whose red, green and blue are not all equal.
+coloured_pixels() {
+    convert "$1" -channel RGB -separate +channel \
+        -compose difference \( -clone 0 -clone 1 -composite \) \( -clone 1 -clone 2 -composite \) -delete 0-2 \
+        -compose lighten -composite -threshold 0 -format '%[fx:round(mean * w * h)]' info:
+}
+# True when every pixel is grey (R = G = B).
+is_grey() { [[ "$(coloured_pixels "$1")" == "0" ]]; }
+
+# Exit status that ctest reports as a skip (SKIP_RETURN_CODE in tests/CMakeLists.txt).
+E2E_SKIP=77
+
+# Ends the script as skipped, saying why.
+e2e_skip() {
+    echo "SKIP: $*"
+    exit "$E2E_SKIP"
+}
+
+# Ends the script as failed when one of the named programs is not installed.
+e2e_require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (see scripts/packages-debian.txt)"; exit 1; }
+    done
+}
+
 # Sets CLI, SAMPLES (the samples folder), sample (the named RAW sample), work (a temporary
-# folder removed at exit) and failures; ends the script with a SKIP line when the sample is missing.
+# folder removed at exit) and failures; ends the script as skipped when the sample is missing.
 e2e_start() {
     CLI=${DRAVIK_CLI:?DRAVIK_CLI is not set}
     SAMPLES=${DRAVIK_SAMPLES_DIR:-${DRAVIK_SAMPLES_DEFAULT:-}}
     sample="$SAMPLES/$1"
-    if [[ ! -f "$sample" ]]; then
-        echo "SKIP: sample $sample not found; set DRAVIK_SAMPLES_DIR"
-        exit 0
-    fi
+    [[ -f "$sample" ]] || e2e_skip "sample $sample not found; set DRAVIK_SAMPLES_DIR"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     failures=0

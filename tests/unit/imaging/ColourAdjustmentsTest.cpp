@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -364,8 +363,9 @@ TEST(AdjustBrightnessContrast, ScalarAndDispatchedKernelsAgree)
                 }
                 EXPECT_TRUE(dispatched == scalar) << brightness << " " << contrast << " " << opaque;
             }
+    // Without the vector path the dispatched kernel is the scalar one, and the comparison proves nothing.
     if (!kernels::brightnessContrastUsesAvx512())
-        std::printf("note: this processor has no AVX-512 VBMI; only the scalar kernel was checked\n");
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI; only the scalar kernel was checked";
 }
 
 TEST(AdjustHueSaturation, EveryColourMatchesTheReferenceOnEachKernelPath)
@@ -396,7 +396,7 @@ TEST(AdjustHueSaturation, EveryColourMatchesTheReferenceOnEachKernelPath)
         }
     }
     if (!kernels::hueSaturationUsesAvx2())
-        std::printf("note: this processor has no AVX2; only the scalar kernel was checked\n");
+        GTEST_SKIP() << "this processor has no AVX2; only the scalar kernel was checked against the reference";
 }
 
 TEST(AdjustHueSaturation, ReciprocalDivisionIsExactOverItsWholeDomain)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -129,12 +130,42 @@ TEST(LevelsLut, TableIndicesOutsideTheSetPassTheValueThrough)
 
 TEST(LevelsLut, HostileSettingsStillGiveClampedTables)
 {
-    TLevelsParams p;
-    p.f_gamma = { std::numeric_limits<double>::quiet_NaN(), -1.0, 1e-300, 1e300, 1.0 };
-    p.f_low_input = { std::numeric_limits<int32_t>::min(), 0, 0, 0, 0 };
-    p.f_high_input = { std::numeric_limits<int32_t>::max(), 255, 255, 255, 255 };
-    const TGimpLut lut = lutFor(p);
-    ASSERT_EQ(lut.luts.size(), 3u); // entries are bytes whatever the maths gave
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* what;
+        std::array<double, 5> gamma;
+        std::array<int32_t, 5> lowInput, highInput;
+        std::function<int(int table, int in)> expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // The value channel comes last; a NaN there makes every entry NaN, which a table stores as 0.
+        { "NaN value gamma", { kNaN, -1.0, 1e-300, 1e300, 1.0 }, { kMin, 0, 0, 0, 0 }, { kMax, 255, 255, 255, 255 },
+          [](int, int) { return 0; } },
+        // Value inputs spanning all of int32: (255 x + 2^31) / (2^32 - 1) is a hair above 0.5 for
+        // every x in 0..1, so every entry is 127.5 and a little, rounded up.
+        { "value inputs over the whole int range", { 1, 1, 1, 1, 1 }, { kMin, 0, 0, 0, 0 }, { kMax, 255, 255, 255, 255 },
+          [](int, int) { return 128; } },
+        // Gamma -1 makes x into 1/x (1 and more for x > 0: 255); gamma 1e-300 raises x to 1e300 (only
+        // x = 1 stays above 0); gamma 1e300 takes the 1e300th root (every x > 0 becomes 1). 0 stays 0.
+        { "colour gammas -1, 1e-300, 1e300", { 1, -1.0, 1e-300, 1e300, 1 }, { 0, 0, 0, 0, 0 }, { 255, 255, 255, 255, 255 },
+          [](int table, int in) { return in == 0 ? 0 : table == 1 ? (in == 255 ? 255 : 0) : 255; } },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLevelsParams p;
+        p.f_gamma = c.gamma;
+        p.f_low_input = c.lowInput;
+        p.f_high_input = c.highInput;
+        const TGimpLut lut = lutFor(p);
+        ASSERT_EQ(lut.luts.size(), 3u);
+        for (int t = 0; t < 3; ++t)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(lut.luts[size_t(t)][size_t(i)], c.expected(t, i)) << "table " << t << " entry " << i;
+    }
 }
 
 TEST(LutMapBitmap32, MapsEachColourThroughItsTableAndKeepsAlpha)

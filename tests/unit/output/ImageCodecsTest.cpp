@@ -186,7 +186,7 @@ TEST(ImageCodecs, ExifFieldsReadBackWithExiftool)
         EXPECT_NEAR(t.value(QStringLiteral("ExifIFD:ShutterSpeedValue")).toVariant().toDouble(), 1.0 / 400.0, 1e-6);
         EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
         EXPECT_DOUBLE_EQ(t.value(QStringLiteral("ExifIFD:FocalLength")).toVariant().toDouble(), 22.0);
-        EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ShotOrder")).toString(), QString()); // never written
+        EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ImageNumber"))) << "the shot order is never written";
     }
 }
 

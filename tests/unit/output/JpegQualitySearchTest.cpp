@@ -10,11 +10,11 @@ using namespace dravik::output;
 
 namespace {
 
-// The plain top-down loop the search must agree with.
+// The plain top-down loop the search must agree with, over the ladder written out here.
 JpegSearchResult sequentialLadder(const Image24& img, int smoothing, const Bytes& app1, int64_t limit)
 {
     JpegSearchResult r;
-    for (int q = kLadderTop; q >= kLadderBottom; q -= kLadderStep) {
+    for (int q : {100, 90, 80, 70, 60, 50, 40, 30, 20, 10}) {
         Bytes jpeg = encodeJpeg(img, q, smoothing, app1);
         r.lastSize = int64_t(jpeg.size());
         if (r.lastSize <= limit) {

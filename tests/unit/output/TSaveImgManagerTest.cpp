@@ -222,6 +222,66 @@ TEST(TSaveImgManager, WritesTheChosenJpegItself)
         }
 }
 
+// The size limit counts 1024 bytes to the KB and includes its bound: a JPEG of exactly N x 1024
+// bytes fits a limit of N KB, one of N x 1024 + 1 bytes does not. The file's size is steered
+// through the length of the EXIF description (in steps of two bytes) and the picture's width
+// (for the odd sizes); quality 100 is the top rung, so it is chosen exactly when its file fits.
+TEST(TSaveImgManager, SizeLimitCountsKilobytesOf1024BytesUpToTheBound)
+{
+    struct Shot {
+        int width = 0, description = -1;
+        int64_t kb = 0;
+    };
+    const auto exifWith = [](int description) {
+        raw::TEXIFData exif = shootingData();
+        exif.Description = QString(description, u'x');
+        return exif;
+    };
+    const auto sizeAt100 = [&](const Shot& s) {
+        const raw::TEXIFData exif = exifWith(s.description);
+        TSaveImgManager m;
+        m.AssignBitmap32(testBitmap(s.width, 48), &exif);
+        return m.OptimizeJPEG(nullptr, 100, 0, 0);
+    };
+    // A picture and description whose file at quality 100 is N x 1024 + extra bytes.
+    const auto find = [&](int extra) {
+        for (int width = 64; width < 72; ++width) {
+            Shot s{width, 8, 0};
+            s.kb = sizeAt100(s) / 1024 + 1;
+            for (; s.description < 8 + 1100; ++s.description) {
+                const int64_t size = sizeAt100(s);
+                if (size == s.kb * 1024 + extra)
+                    return s;
+                if (size > s.kb * 1024 + extra)
+                    break;
+            }
+        }
+        return Shot{};
+    };
+
+    struct Case {
+        Shot shot;
+        bool fits;
+    };
+    const Case cases[] = {{find(0), true}, {find(1), false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        ASSERT_GE(c.shot.description, 0) << "no picture found whose file is N x 1024 + " << !c.fits << " bytes";
+        SCOPED_TRACE(QStringLiteral("width %1, description %2, %3 KB").arg(c.shot.width).arg(c.shot.description).arg(c.shot.kb).toStdString());
+        const raw::TEXIFData exif = exifWith(c.shot.description);
+        TSaveImgManager m;
+        m.AssignBitmap32(testBitmap(c.shot.width, 48), &exif);
+        const QString path = dir.filePath(QStringLiteral("limit%1.jpg").arg(c.fits));
+        ASSERT_EQ(m.SaveWithParams(jpegLimit(int(c.shot.kb)), path, {}, false), TSaveImgManager::kResultWritten);
+        EXPECT_EQ(m.Quality(), c.fits ? 100 : 90);
+        const int64_t written = QFileInfo(path).size();
+        if (c.fits)
+            EXPECT_EQ(written, c.shot.kb * 1024);
+        else
+            EXPECT_LT(written, c.shot.kb * 1024);
+    }
+}
+
 TEST(TSaveImgManager, ReportedSizeIsTheWrittenSizeInEveryFormat)
 {
     QTemporaryDir dir;

@@ -83,10 +83,12 @@ TEST(TPyLibraw, DevelopsEverySampleAtFullAndHalfSize)
 
 TEST(TPyLibraw, EmbeddedThumbnailsFittedTowardTheBox)
 {
+    int tested = 0;
     for (const SampleFacts& s : kSamples) {
         const QString path = dravik::test::samplePath(QLatin1String(s.name));
         if (path.isEmpty())
             continue;
+        ++tested;
         SCOPED_TRACE(s.name);
         TPyLibraw decoder;
         Bitmap32 thumb(3, 3);
@@ -104,6 +106,8 @@ TEST(TPyLibraw, EmbeddedThumbnailsFittedTowardTheBox)
         EXPECT_TRUE(allOpaque(thumb));
         EXPECT_TRUE(decoder.BaseRAWParameters()->HalfSize) << "a thumbnail open asks for half size";
     }
+    if (tested == 0)
+        GTEST_SKIP() << "no samples in " << dravik::test::samplesDir().toStdString();
 }
 
 TEST(TPyLibraw, UnboxedThumbnailKeepsItsOwnSize)

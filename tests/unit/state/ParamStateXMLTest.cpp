@@ -79,9 +79,11 @@ TEST_F(ParamStateXML, EditorStateElementsInStoredOrderAndFormats)
     for (int i = 0; i < 5; ++i)
         for (const char* k : {"Gamma", "LowInput", "HighInput", "LowOtput", "HighOtput"})
             expected << QStringLiteral("Levels_%1_%2").arg(QLatin1String(k)).arg(i);
-    EXPECT_EQ(childNames(root), expected);
-    EXPECT_EQ(expected.first(), "HalfSize");
-    EXPECT_EQ(expected.last(), "Levels_HighOtput_4");
+    const QStringList names = childNames(root);
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(names.size(), 24 + 5 * 5);
+    EXPECT_EQ(names.first(), "HalfSize");
+    EXPECT_EQ(names.last(), "Levels_HighOtput_4");
 
     EXPECT_EQ(childText(root, "HalfSize"), "-1");
     EXPECT_EQ(childText(root, "CropPresetPortrait"), "-1");
