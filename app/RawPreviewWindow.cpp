@@ -12,6 +12,7 @@
 
 #include "BitmapView.h"
 #include "browse/RawExtensions.h"
+#include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 
 namespace dravik::app {
@@ -86,14 +87,10 @@ void RawPreviewWindow::develop(const QString& FileName)
     decoder.RAWParameters()->HalfSize = true; // a quick preview, as the editor starts
     auto bitmap = std::make_shared<imaging::Bitmap32>();
     bool ok = decoder.OpenRAWFile(FileName, false);
-    if (ok) {
-        // The file's own settings, as the editor puts them into its controls: the black level
-        // slider stands at 0, which keeps the file's black level (the read value is the level itself).
-        raw::TRAWParameters& p = *decoder.RAWParameters();
-        p.HalfSize = true;
-        p.BlackLevel = 0;
-        ok = decoder.UpdateProcessedImage(bitmap.get(), 0, 0);
-    }
+    // The file's own settings, as the editor starts with "Авто": the black level slider stands
+    // at 0, which keeps the file's black level.
+    if (ok)
+        ok = pipeline::DevelopState(decoder, nullptr, true, {}, *bitmap);
     if (ok && bitmap->isEmpty()) {
         ok = false;
         r.Error = QStringLiteral("LibRaw developed an empty image.");

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "TsKdSpinEdit.h"
+#include "state/EditorParamTable.h"
 
 namespace dravik::app {
 
@@ -10,22 +11,32 @@ namespace {
 
 constexpr unsigned kChangeExit = seChange | seExit;
 
+using state::EditorValue;
+
+// The number field beside an editor track bar: its name and range from the parameter table;
+// a sign only where the range has negative values (the others take digits only).
+constexpr SpinEditDescription editorField(EditorValue v)
+{
+    const state::EditorParam& p = state::EditorParamOf(v);
+    return {p.SpinEdit.data(), p.Min, p.Max, "", p.Min < 0, 0, "0", seChange};
+}
+
 // name, min, max, suffix, sign allowed, max length, text, events
 const SpinEditDescription kDescriptions[] = {
-    // Editor: development and corrections beside their track bars.
-    {"SpinEditRed", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditGreen", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditBlue", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditExpShift", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditBlackLevel", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditBrightness", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditContrast", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditSaturation", -100, 100, "", true, 0, "0", seChange},
-    {"SpinEditHue", -180, 180, "", true, 0, "0", seChange},
-    {"SpinEditGamma", 0, 100, "", false, 0, "0", seChange},
-    {"SpinEditExpPreserveHl", 0, 100, "", false, 0, "0", seChange},
-    {"SpinEditNoiceReductionC", 0, 100, "", false, 0, "0", seChange},
-    {"SpinEditNoiceReductionL", 0, 100, "", false, 0, "0", seChange},
+    // Editor: development and corrections beside their track bars, ranges from the parameter table.
+    editorField(EditorValue::WBRed),
+    editorField(EditorValue::WBGreen),
+    editorField(EditorValue::WBBlue),
+    editorField(EditorValue::ExposureShift),
+    editorField(EditorValue::BlackLevel),
+    editorField(EditorValue::Brightness),
+    editorField(EditorValue::Contrast),
+    editorField(EditorValue::Saturation),
+    editorField(EditorValue::Hue),
+    editorField(EditorValue::Gamma),
+    editorField(EditorValue::ExposurePreserveHls),
+    editorField(EditorValue::NoiseReductionColor),
+    editorField(EditorValue::NoiseReductionLuminance),
     // Save page.
     {"SpinEditJPEGSmooth", 0, 100, "%", false, 4, "0%", seChange},
     {"SpinEditJPEGQuality", 10, 100, "%", false, 4, "80%", seChange},

@@ -1,18 +1,24 @@
 // dravik-cli develop: develops a RAW file and applies the colour corrections as the editor does.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <QFileInfo>
 
 #include "CliCommon.h"
 #include "DevelopState.h"
-#include "imaging/ImageAdjustments.h"
+#include "output/ImageCodecs.h"
+#include "output/SafeFileWriter.h"
+#include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 
 namespace dravik::cli {
 
 namespace {
 
 using namespace dravik::raw;
+using state::EditorValue;
 
 const char kUsage[] =
     "usage: dravik-cli develop [--half] [--wb auto|camera|R,G,B] [--gamma N] [--exposure N] [--preserve N]\n"
@@ -47,9 +53,13 @@ bool parseWhiteBalance(const QString& text, DevelopOptions& o, QString& error)
     }
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() == 3) {
-        const auto r = parseInt(QStringLiteral("--wb"), parts[0], -100, 100, error);
-        const auto g = r ? parseInt(QStringLiteral("--wb"), parts[1], -100, 100, error) : std::nullopt;
-        const auto b = g ? parseInt(QStringLiteral("--wb"), parts[2], -100, 100, error) : std::nullopt;
+        auto channel = [&](const QString& part, EditorValue v) {
+            const state::EditorParam& p = state::EditorParamOf(v);
+            return parseInt(QStringLiteral("--wb"), part, p.Min, p.Max, error);
+        };
+        const auto r = channel(parts[0], EditorValue::WBRed);
+        const auto g = r ? channel(parts[1], EditorValue::WBGreen) : std::nullopt;
+        const auto b = g ? channel(parts[2], EditorValue::WBBlue) : std::nullopt;
         if (b) {
             o.wb = wbManual;
             o.manualMul = {*r, *g, *b};
@@ -78,6 +88,10 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
         if (!value)
             return false;
         auto number = [&](int min, int max) { return parseInt(name, *value, min, max, error); };
+        auto param = [&](EditorValue v) {
+            const state::EditorParam& p = state::EditorParamOf(v);
+            return number(p.Min, p.Max);
+        };
         auto store = [&](std::optional<int> parsed, auto& target) {
             if (parsed)
                 target = *parsed;
@@ -91,27 +105,27 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
         } else if (name == QLatin1String("--wb"))
             ok = parseWhiteBalance(*value, o, error);
         else if (name == QLatin1String("--gamma"))
-            ok = store(number(0, 100), o.gamma);
+            ok = store(param(EditorValue::Gamma), o.gamma);
         else if (name == QLatin1String("--exposure"))
-            ok = store(number(-100, 100), o.exposure);
+            ok = store(param(EditorValue::ExposureShift), o.exposure);
         else if (name == QLatin1String("--preserve"))
-            ok = store(number(0, 100), o.preserve);
+            ok = store(param(EditorValue::ExposurePreserveHls), o.preserve);
         else if (name == QLatin1String("--nr-luma"))
-            ok = store(number(0, 100), o.nrLuma);
+            ok = store(param(EditorValue::NoiseReductionLuminance), o.nrLuma);
         else if (name == QLatin1String("--nr-color"))
-            ok = store(number(0, 100), o.nrColor);
+            ok = store(param(EditorValue::NoiseReductionColor), o.nrColor);
         else if (name == QLatin1String("--black"))
-            ok = store(number(-100, 100), o.black);
+            ok = store(param(EditorValue::BlackLevel), o.black);
         else if (name == QLatin1String("--rotate"))
             ok = store(number(-1000, 1000), o.rotate);
         else if (name == QLatin1String("--brightness"))
-            ok = store(number(-100, 100), o.brightness);
+            ok = store(param(EditorValue::Brightness), o.brightness);
         else if (name == QLatin1String("--contrast"))
-            ok = store(number(-100, 100), o.contrast);
+            ok = store(param(EditorValue::Contrast), o.contrast);
         else if (name == QLatin1String("--saturation"))
-            ok = store(number(-100, 100), o.saturation);
+            ok = store(param(EditorValue::Saturation), o.saturation);
         else if (name == QLatin1String("--hue"))
-            ok = store(number(-180, 180), o.hue);
+            ok = store(param(EditorValue::Hue), o.hue);
         else if (name == QLatin1String("--fbdd")) {
             if (*value == QLatin1String("none"))
                 o.fbdd = nrNone;
@@ -147,28 +161,51 @@ bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
     return true;
 }
 
-// The editor's transfer of its controls into the decoder's parameters: options not given keep
-// the values read from the file; manual channel values count only with manual white balance.
-void applyOptions(const DevelopOptions& o, TPyLibraw& decoder)
+// The single options as an editor state, the way the editor's controls would hold them: options
+// not given keep the values read from the file (the unset marker); manual channel values count
+// only with manual white balance; no levels and no crop.
+state::TEditorParamState stateFromOptions(const DevelopOptions& o, const TRAWParameters& base)
 {
-    TRAWParameters& p = *decoder.RAWParameters();
-    p.HalfSize = o.half;
-    p.WhiteBalance = o.wb;
-    p.WhiteBalanceManualMul = o.wb == wbManual ? o.manualMul : TCChannelCorr{};
-    if (o.gamma)
-        p.Gamma = *o.gamma;
-    if (o.exposure)
-        p.ExposureShift = *o.exposure;
-    if (o.preserve)
-        p.ExposurePreserveHls = uint8_t(*o.preserve);
-    if (o.fbdd)
-        p.NoiseReductionFBDD = *o.fbdd;
-    if (o.nrLuma)
-        p.NoiseReductionLuminance = uint8_t(*o.nrLuma);
-    if (o.nrColor)
-        p.NoiseReductionColor = uint8_t(*o.nrColor);
-    p.BlackLevel = o.black;
-    decoder.Rotate(o.rotate);
+    auto orUnset = [](const std::optional<int>& v) { return v ? int32_t(*v) : state::kUnsetParam; };
+    state::TEditorParamState st;
+    st.HalfSize = o.half;
+    st.FlipRel = o.rotate % 4;
+    st.WhiteBalance = o.wb;
+    st.WhiteBalanceManualMul = o.wb == wbManual ? o.manualMul : TCChannelCorr {};
+    st.Gamma = orUnset(o.gamma);
+    st.ExposureShift = orUnset(o.exposure);
+    st.ExposurePreserveHls = orUnset(o.preserve);
+    st.NoiseReductionFBDD = o.fbdd ? *o.fbdd : base.NoiseReductionFBDD;
+    st.NoiseReductionLuminance = orUnset(o.nrLuma);
+    st.NoiseReductionColor = orUnset(o.nrColor);
+    st.BlackLevel = o.black;
+    st.Brightness = o.brightness;
+    st.Contrast = o.contrast;
+    st.Saturation = o.saturation;
+    st.Hue = o.hue;
+    st.Levels = {};
+    return st;
+}
+
+// Develops with the decoder's parameters into a binary PPM file's bytes: the header, then LibRaw's
+// 8-bit picture written in place after it.
+bool developToPpm(TPyLibraw& decoder, bool half, output::Bytes& ppm)
+{
+    auto header = [](int w, int h) { return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n"; };
+    int w = 0, h = 0;
+    decoder.DevelopedSize(half, w, h);
+    std::string top = header(w, h);
+    int width = 0, height = 0;
+    if (!decoder.DevelopToRGB(ppm, top.size(), width, height))
+        return false;
+    if (width != w || height != h) { // the size worked out beforehand was off: make room again
+        const std::string right = header(width, height);
+        ppm.erase(ppm.begin(), ppm.begin() + std::ptrdiff_t(top.size()));
+        ppm.insert(ppm.begin(), right.size(), 0);
+        top = right;
+    }
+    std::copy(top.begin(), top.end(), ppm.begin());
+    return true;
 }
 
 } // namespace
@@ -193,44 +230,45 @@ int cmdDevelop(const QStringList& args)
                          qPrintable(o.in));
     }
 
+    // Everything else is the one pipeline's: the state into the decoder, development, then
+    // brightness and contrast, hue and saturation, levels and crop as the editor builds its view.
     TPyLibraw decoder;
-    imaging::Bitmap32 developed;
+    imaging::Bitmap32 view;
+    output::Bytes ppm;
     bool ok = false;
     {
         QuietStderr quiet;
         decoder.RAWParameters()->HalfSize = o.half;
         ok = decoder.OpenRAWFile(o.in, false);
         if (ok) {
-            if (st)
-                applyStateToDecoder(*st, decoder, o.half);
-            else if (!o.own)
-                applyOptions(o, decoder);
-            ok = decoder.UpdateProcessedImage(&developed, 0, 0);
+            if (!st && !o.own)
+                st = stateFromOptions(o, *decoder.BaseRAWParameters());
+            const state::TEditorParamState* s = st ? &*st : nullptr;
+            if (o.out.endsWith(QLatin1String(".ppm"), Qt::CaseInsensitive)
+                && (!s || pipeline::CorrectionsAreIdentity(*s, true))) {
+                // Nothing touches the pixels after LibRaw: its picture goes straight into the
+                // file's bytes, without a bitmap in between.
+                pipeline::PrepareDecoder(s, decoder, o.half, {});
+                ok = developToPpm(decoder, o.half, ppm);
+            } else {
+                ok = pipeline::DevelopState(decoder, s, o.half, {}, view);
+            }
         }
     }
     if (!ok)
         return failDecoder(decoder);
-    warnIfPartial(decoder, o.in);
-    if (developed.isEmpty())
-        return fail(QStringLiteral("LibRaw developed an empty image from '%1'").arg(o.in));
-
-    // The editor's corrections: brightness and contrast into the view bitmap (opaque), then hue
-    // and saturation in place; contrast and saturation on the editor's slider scales.
-    // All-zero corrections give an exact copy, so the copy is skipped.
-    imaging::Bitmap32 view;
-    if (st) {
-        applyStateCorrections(*st, developed, view);
-        const QString stateWriteError = writeRgbImage(view, o.out);
-        return stateWriteError.isEmpty() ? 0 : fail(stateWriteError);
+    if (!ppm.empty()) {
+        warnIfPartial(decoder, o.in);
+        try {
+            output::writeFileSafely(o.out, ppm, true);
+        } catch (const std::exception& e) {
+            return fail(QString::fromLocal8Bit(e.what()));
+        }
+        return 0;
     }
-    const int contrast = int(MapRange(o.contrast, -100, 100, -150, 150));
-    const int saturation = int(MapRange(o.saturation, -100, 100, -255, 255));
-    if (o.brightness != 0 || contrast != 0)
-        imaging::AdjustBrightnessContrast(&developed, &view, o.brightness, contrast, true);
-    else
-        view = std::move(developed);
-    imaging::AdjustHueSaturationInPlace(&view, o.hue, saturation, 0);
-
+    warnIfPartial(decoder, o.in);
+    if (view.isEmpty())
+        return fail(QStringLiteral("LibRaw developed an empty image from '%1'").arg(o.in));
     const QString writeError = writeRgbImage(view, o.out);
     if (!writeError.isEmpty())
         return fail(writeError);

@@ -2,9 +2,6 @@
 
 #include <QFileInfo>
 
-#include "imaging/ImageAdjustments.h"
-#include "imaging/LevelsApply.h"
-#include "state/EditorStateForms.h"
 #include "state/ParamStateXML.h"
 #include "state/SettingsStore.h"
 #include "state/TParamsLastUsed.h"
@@ -44,25 +41,6 @@ std::optional<TEditorParamState> rememberedState(const QString& photoPath)
     if (!stored || !stored->Edited || stored->PresetID == PresetIdAuto())
         return std::nullopt;
     return stored->State;
-}
-
-void applyStateToDecoder(const TEditorParamState& st, raw::TPyLibraw& decoder, bool half)
-{
-    EditorStateToRAW(st, decoder, true);
-    decoder.RAWParameters()->HalfSize = half;
-    decoder.RAWParameters()->Flip = decoder.BaseRAWParameters()->Flip;
-    decoder.Rotate(st.FlipRel);
-}
-
-void applyStateCorrections(const TEditorParamState& st, const imaging::Bitmap32& developed, imaging::Bitmap32& view)
-{
-    const int contrast = int(raw::MapRange(st.Contrast, -100, 100, -150, 150));
-    const int saturation = int(raw::MapRange(st.Saturation, -100, 100, -255, 255));
-    imaging::AdjustBrightnessContrast(&developed, &view, st.Brightness, contrast, true);
-    imaging::AdjustHueSaturationInPlace(&view, st.Hue, saturation, 0);
-    imaging::ApplyLevels(view, st.Levels);
-    if (!st.CropRect.isEmpty())
-        imaging::CropBitmap32(&view, st.CropRect, false);
 }
 
 } // namespace dravik::cli

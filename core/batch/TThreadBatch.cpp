@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "batch/BatchDevelop.h"
 #include "batch/ThreadName.h"
 #include "imaging/ImageAdjustments.h"
 #include "imaging/LevelsApply.h"
@@ -25,6 +24,7 @@
 #include "output/ImageCodecs.h"
 #include "output/SafeFileWriter.h"
 #include "output/TSaveImgManager.h"
+#include "pipeline/DevelopPipeline.h"
 #include "raw/DecoderFailure.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorStateForms.h"
@@ -438,35 +438,18 @@ void TThreadBatch::Report(TBatchFileReport R)
 bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& FImgProc)
 {
     raw::TPyLibraw& decoder = Objects.Decoder;
-    auto developPlain = [&] {
-        decoder.RAWParameters()->BlackLevel = 0;
-        return decoder.UpdateProcessedImage(&FImgProc, 0, 0);
-    };
     if (!PresetProcessing) {
-        // Each photograph's own settings: the whole remembered state, as the editor shows it.
+        // Each photograph's own settings: the whole remembered state, as the editor shows it;
+        // a photograph never edited gets the "Авто" development.
         state::TEditorParamState st;
-        if (!Objects.Memory.ParamsForFileExists(Name) || !Objects.Memory.GetParamsForFile(Name, &st))
-            return developPlain();
-        state::EditorStateToRAW(st, decoder, true);
-        decoder.RAWParameters()->Flip = decoder.BaseRAWParameters()->Flip;
-        decoder.Rotate(st.FlipRel);
-        if (!decoder.UpdateProcessedImage(&FImgProc, 0, 0))
-            return false;
-        ApplyColourCorrections(FImgProc, st);
-        imaging::ApplyLevels(FImgProc, st.Levels);
-        if (!st.CropRect.isEmpty())
-            imaging::CropBitmap32(&FImgProc, st.CropRect, false);
-        return true;
+        const bool stored = Objects.Memory.ParamsForFileExists(Name) && Objects.Memory.GetParamsForFile(Name, &st);
+        return pipeline::DevelopState(decoder, stored ? &st : nullptr, false, {}, FImgProc);
     }
     if (PresetProcessing->DisplayedName == state::PresetNameAuto())
-        return developPlain();
-    const state::TEditorParamState& st = PresetProcessing->ParamsEditor;
-    state::EditorStateToRAW(st, decoder, true);
-    if (!decoder.UpdateProcessedImage(&FImgProc, 0, 0))
-        return false;
-    ApplyColourCorrections(FImgProc, st);
-    imaging::ApplyLevels(FImgProc, st.Levels);
-    return true;
+        return pipeline::DevelopState(decoder, nullptr, false, {}, FImgProc);
+    // A preset neither turns nor crops.
+    return pipeline::DevelopState(decoder, &PresetProcessing->ParamsEditor, false, {.Turn = false, .Crop = false},
+                                  FImgProc);
 }
 
 void TThreadBatch::ProcessFile(TWorkerObjects& Objects, int Index)

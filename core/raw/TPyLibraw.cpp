@@ -290,13 +290,14 @@ int TPyLibraw::LibrawProgressCallback(void* Data, int Stage, int Iteration, int 
     if (self && self->FProgress)
         self->FProgress(TProgressEvent::Stage, 1 + std::bit_width(unsigned(Stage)));
     // Cancelling is honoured whether or not anyone watches the progress.
-    return CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
+    return self && self->StopRequested() ? 1 : CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+// Develops the open file into LibRaw's 16-bit picture; the callers copy it out and free it.
+bool TPyLibraw::DevelopHandle(bool ApplyParams)
 {
     if (!HasHandle()) {
-        FStringResult = QStringLiteral("Data for ProcessedImageToBitmap32 is nil");
+        FStringResult = QStringLiteral("Data for the development is nil");
         return false;
     }
     libraw_data_t* data = FData->data.get();
@@ -328,7 +329,7 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
     libraw_set_memerror_handler(data, nullptr, nullptr);
 
     int result = libraw_dcraw_process(data);
-    if (CancelRAWProcessing.load())
+    if (StopRequested())
         return false;
     if (result == LIBRAW_OUT_OF_ORDER_CALL) {
         // The handle lost its unpacked data: unpack again and develop once more.
@@ -337,7 +338,7 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
             if (ApplyParams)
                 RAWParametersApply(nullptr, false);
             result = libraw_dcraw_process(data);
-            if (CancelRAWProcessing.load())
+            if (StopRequested())
                 return false;
         }
     }
@@ -346,30 +347,92 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
                          result);
         return false;
     }
+    return true;
+}
 
-    int errorCode = LIBRAW_SUCCESS;
-    ProcessedImagePtr image(libraw_dcraw_make_mem_image(data, &errorCode));
-    if (!image) {
-        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(errorCode)),
-                         errorCode);
-        return false;
-    }
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
-        uint64_t(image->width) * image->height * std::max<int>(image->colors, 1) > image->data_size) {
-        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
-        return false;
-    }
+bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+{
     if (!Bitmap32) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
+    if (!DevelopHandle(ApplyParams))
+        return false;
+    libraw_data_t* data = FData->data.get();
+
+    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
+    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
+    // No third copy of the picture is ever held.
+    auto* libraw = static_cast<LibRaw*>(data->parent_class);
+    int width = 0, height = 0, colors = 0, bps = 0;
+    libraw->get_mem_image_format(&width, &height, &colors, &bps);
+    if (bps != 8 || (colors != 1 && colors != 3) || width < 0 || height < 0) {
+        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+        return false;
+    }
     Bitmap32->clear();
-    if (image->width == 0 || image->height == 0) {
+    if (width == 0 || height == 0) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return true;
     }
-    ImageDataToBitmap32(image->data, image->width, image->height, image->colors, *Bitmap32);
+    Bitmap32->setSize(width, height);
+    const int copied = libraw->copy_mem_image(Bitmap32->bits(), width * 4, 0);
+    libraw_free_image(data);
+    if (copied != LIBRAW_SUCCESS) {
+        Bitmap32->clear();
+        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                         copied);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = Bitmap32->scanLine(y);
+        const uint8_t* packed = reinterpret_cast<const uint8_t*>(row);
+        // Right to left: pixel x is read from byte colors*x before anything at or below it is written.
+        if (colors == 3) {
+            for (int x = width - 1; x >= 0; --x) {
+                const uint8_t* p = packed + 3 * size_t(x);
+                row[x] = imaging::makeColor(p[0], p[1], p[2]);
+            }
+        } else {
+            for (int x = width - 1; x >= 0; --x)
+                row[x] = imaging::makeColor(packed[x], packed[x], packed[x]);
+        }
+    }
     return true;
+}
+
+bool TPyLibraw::DevelopToRGB(std::vector<uint8_t>& Rgb, size_t Offset, int& Width, int& Height)
+{
+    try {
+        if (!DevelopHandle(true))
+            return false;
+        libraw_data_t* data = FData->data.get();
+        auto* libraw = static_cast<LibRaw*>(data->parent_class);
+        int colors = 0, bps = 0;
+        libraw->get_mem_image_format(&Width, &Height, &colors, &bps);
+        if (bps != 8 || (colors != 1 && colors != 3) || Width <= 0 || Height <= 0) {
+            libraw_free_image(data);
+            FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+            return false;
+        }
+        const size_t pixels = size_t(Width) * size_t(Height);
+        Rgb.resize(Offset + pixels * 3);
+        uint8_t* out = Rgb.data() + Offset;
+        const int copied = libraw->copy_mem_image(out, Width * colors, 0);
+        libraw_free_image(data);
+        if (copied != LIBRAW_SUCCESS) {
+            SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                             copied);
+            return false;
+        }
+        if (colors == 1) // grey to RGB, from the end so nothing unread is written over
+            for (size_t i = pixels; i-- > 0;)
+                out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = out[i];
+        return true;
+    } catch (const std::bad_alloc&) {
+        FStringResult = QStringLiteral("DevelopToRGB: out of memory");
+        return false;
+    }
 }
 
 bool TPyLibraw::LoadImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
+#include <vector>
 
 #include <QString>
 
@@ -60,6 +62,10 @@ public:
 
     // Develops into Bitmap32 (ARGB, alpha 255); with ApplyParams RAWParameters() are written first.
     bool LoadImageToBitmap32(imaging::Bitmap32* Bitmap32, bool ApplyParams);
+    // Develops with RAWParameters() and writes LibRaw's 8-bit picture as RGB, 3 bytes a pixel,
+    // rows without padding, into Rgb from Offset on (the bytes before are kept). No bitmap in
+    // between: for output that needs no corrections, at the lowest memory peak.
+    bool DevelopToRGB(std::vector<uint8_t>& Rgb, size_t Offset, int& Width, int& Height);
     // Develops with RAWParameters() and, when W or H is not 0, fits the result into W x H.
     bool UpdateProcessedImage(imaging::Bitmap32* Bitmap32, int W, int H);
     // Opens FileName for its embedded thumbnail and puts it, upright and opaque, into Target.
@@ -84,6 +90,11 @@ public:
     QString LastLibRawErrorText() const;
 
     void SetProgressCallback(TProgressCallback Callback) { FProgress = std::move(Callback); }
+    // A per-job stop: once requested, the development in progress ends early and fails silently,
+    // as it does for CancelRAWProcessing (LibRaw then drops the file: open it again before the
+    // next development). Set it before each development.
+    void SetStopToken(std::stop_token Token) { FStop = std::move(Token); }
+    bool StopRequested() const { return CancelRAWProcessing.load(std::memory_order_relaxed) || FStop.stop_requested(); }
 
     bool HasHandle() const;
     // Sizes of the opened file; false without a handle.
@@ -99,6 +110,7 @@ private:
     struct Handle;
 
     bool ProcessedImageToBitmap32(imaging::Bitmap32* Bitmap32, bool ApplyParams);
+    bool DevelopHandle(bool ApplyParams);
     bool NewHandle();
     void SetLibRawFailure(const QString& Text, int Code);
     static int LibrawProgressCallback(void* Data, int Stage, int Iteration, int Expected);
@@ -114,6 +126,7 @@ private:
     QString FLibRawDetail; // our own reason where LibRaw was not asked
     TRawDataState FRawDataState = TRawDataState::rdsComplete;
     TProgressCallback FProgress;
+    std::stop_token FStop;
 };
 
 } // namespace dravik::raw

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 
 namespace dravik::state {
 
@@ -81,26 +82,27 @@ void EditorStateToRAW(const TEditorParamState& s, raw::TPyLibraw& decoder, bool 
     // its editor control, so nothing reaches LibRaw that the editor could not produce (a gamma of
     // -100 or less would divide by zero in the gamma mapping).
     const raw::TRAWParameters& base = *decoder.BaseRAWParameters();
-    auto take = [](int32_t value, int32_t baseValue, int32_t lo, int32_t hi) {
-        return value == kUnsetParam ? baseValue : std::clamp(value, lo, hi);
+    auto take = [](int32_t value, int32_t baseValue, EditorValue control) {
+        return value == kUnsetParam ? baseValue : ClampEditorValue(control, value);
     };
     raw::TRAWParameters& p = *decoder.RAWParameters();
     p.HalfSize = NoHalfSize ? false : s.HalfSize;
     p.WhiteBalance = raw::TWhiteBalance(std::clamp<int32_t>(s.WhiteBalance, raw::wbAutomatic, raw::wbManual));
     if (s.WhiteBalance == raw::wbManual) {
-        p.WhiteBalanceManualMul = {take(s.WhiteBalanceManualMul.R, base.WhiteBalanceManualMul.R, -100, 100),
-                                   take(s.WhiteBalanceManualMul.G, base.WhiteBalanceManualMul.G, -100, 100),
-                                   take(s.WhiteBalanceManualMul.B, base.WhiteBalanceManualMul.B, -100, 100)};
+        p.WhiteBalanceManualMul = {take(s.WhiteBalanceManualMul.R, base.WhiteBalanceManualMul.R, EditorValue::WBRed),
+                                   take(s.WhiteBalanceManualMul.G, base.WhiteBalanceManualMul.G, EditorValue::WBGreen),
+                                   take(s.WhiteBalanceManualMul.B, base.WhiteBalanceManualMul.B, EditorValue::WBBlue)};
     } else {
         p.WhiteBalanceManualMul = {};
     }
-    p.Gamma = take(s.Gamma, base.Gamma, 0, 100);
-    p.ExposureShift = take(s.ExposureShift, base.ExposureShift, -100, 100);
-    p.ExposurePreserveHls = uint8_t(take(s.ExposurePreserveHls, base.ExposurePreserveHls, 0, 100));
-    p.NoiseReductionFBDD = raw::TNoiseReductionFBDD(std::clamp<int32_t>(s.NoiseReductionFBDD, raw::nrNone, raw::nrFull));
-    p.NoiseReductionLuminance = uint8_t(take(s.NoiseReductionLuminance, base.NoiseReductionLuminance, 0, 100));
-    p.NoiseReductionColor = uint8_t(take(s.NoiseReductionColor, base.NoiseReductionColor, 0, 100));
-    p.BlackLevel = take(s.BlackLevel, base.BlackLevel, -100, 100);
+    p.Gamma = take(s.Gamma, base.Gamma, EditorValue::Gamma);
+    p.ExposureShift = take(s.ExposureShift, base.ExposureShift, EditorValue::ExposureShift);
+    p.ExposurePreserveHls = uint8_t(take(s.ExposurePreserveHls, base.ExposurePreserveHls, EditorValue::ExposurePreserveHls));
+    p.NoiseReductionFBDD = raw::TNoiseReductionFBDD(ClampEditorValue(EditorValue::NoiseReductionFBDD, s.NoiseReductionFBDD));
+    p.NoiseReductionLuminance
+        = uint8_t(take(s.NoiseReductionLuminance, base.NoiseReductionLuminance, EditorValue::NoiseReductionLuminance));
+    p.NoiseReductionColor = uint8_t(take(s.NoiseReductionColor, base.NoiseReductionColor, EditorValue::NoiseReductionColor));
+    p.BlackLevel = take(s.BlackLevel, base.BlackLevel, EditorValue::BlackLevel);
 }
 
 } // namespace dravik::state

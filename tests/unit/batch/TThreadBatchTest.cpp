@@ -21,7 +21,6 @@
 #include "../state/FakeStateHost.h"
 #include "DngFixture.h"
 #include "ImageCompare.h"
-#include "batch/BatchDevelop.h"
 #include "batch/TThreadBatch.h"
 #include "imaging/ThreadBudget.h"
 #include "output/SafeFileWriter.h"
@@ -191,18 +190,6 @@ public:
 };
 
 } // namespace
-
-TEST(BatchDevelop, CorrectionArgumentsAsTheEditorPassesThem)
-{
-    struct Case {
-        int slider, contrast, saturation;
-    };
-    const Case cases[] = {{33, 49, 84}, {-33, -49, -84}, {0, 0, 0}, {100, 150, 255}, {-100, -150, -255}, {1, 1, 2}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(batch::ContrastArgument(c.slider), c.contrast) << c.slider;
-        EXPECT_EQ(batch::SaturationArgument(c.slider), c.saturation) << c.slider;
-    }
-}
 
 TEST(BatchOutputNames, FilesWhoseOutputsWouldShareANameHaveOneKey)
 {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "state/EditorControls.h"
+#include "state/ParamStateTypes.h"
+#include "state/StateHost.h"
+#include "state/TSaveParamState.h"
+
+namespace dravik::editor {
+
+// What the editor page (and the main window around it) gives the editor controller: its
+// controls, through the transfer interface the parameter records already use, and the few
+// widgets and dialogs the preset lists and the per-folder memory need. The window implements it
+// with its widgets; tests use a plain fake. Every call comes on the user-interface thread.
+//
+// Setting a control from here must not run the pipeline by itself: the window's change handlers
+// call TMainHelper::EditorParamsChanged, which honours the update flags the controller sets
+// while it changes controls.
+class TEditorForm : public state::EditorControls {
+public:
+    // The crop fields (CropRect, CropMode, CropPresetIdx, CropPresetPortrait) are kept by the
+    // controller (TMainHelper::CropFields); the form holds none of them.
+    state::EditorCropFields cropFields() const final { return {}; }
+    void setCropFields(const state::EditorCropFields&) final {}
+
+    // The lower end of TrackBarBlackLevel and SpinEditBlackLevel: -100 or 0 by the file's own
+    // black level. Called on every load before the values are put in.
+    virtual void setBlackLevelMinimum(int32_t Minimum) = 0;
+
+    // CB_EditorPreset for ptEditor, CB_SavePreset for ptSave; null while the page has none.
+    virtual state::PresetComboBox* presetComboBox(state::TParamsType Type) = 0;
+
+    // The save page's controls: the last save settings go through them to and from the
+    // per-folder memory. Without a save page the standard save settings stand.
+    virtual state::TSaveParamState saveStateFromForm() { return state::StandardAutoSaveState(); }
+    virtual void saveStateToForm(const state::TSaveParamState&) { }
+
+    // The dialogs of the preset lists (new preset name, questions and messages).
+    virtual bool askPresetName(QString&) { return false; }
+    virtual state::DialogAnswer messageBox(const QString&, const QString&, state::DialogIcon, state::DialogButtons)
+    {
+        return state::DialogAnswer::No;
+    }
+};
+
+} // namespace dravik::editor

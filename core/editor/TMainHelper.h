@@ -1,0 +1,303 @@
+#pragma once
+
+// The editor controller: the photograph being edited.
+//
+// How a window uses it:
+//   - Create one TMainHelper at start-up (it owns the history, the two preset lists, the
+//     editor's per-folder memory, the update flags and the delay timer) and give it the editor
+//     page through setForm (a TEditorForm over the page's widgets). Init the preset lists
+//     (PresetsEditor().Init(...)) once the form is set.
+//   - Wire the widgets to the slots: every change handler of a parameter control calls
+//     EditorParamsChanged with the kind of change; undo, redo, rotate, reset, compare, crop and
+//     the preset list call the slots of the same names. The handlers do nothing else: the
+//     controller reads the controls back through the form when its pipeline runs.
+//   - Show what the signals say: viewImageChanged carries the bitmap of the zoom view (make the
+//     QImage/QPixmap from it on the UI thread); lockChanged locks input during a load while the
+//     window keeps repainting; progressChanged moves the progress bar; historyChanged enables the
+//     undo and redo buttons; errorOccurred carries a Russian message naming the file, to be shown
+//     as it is.
+//   - The save and print pages call GetFullSizeImage and wait for fullSizeImageReady; saving
+//     ends with MarkFileAsSaved.
+//   - At exit set raw::CancelRAWProcessing and destroy the controller: its workers stop and are
+//     joined in its destructor.
+// Development and every pixel operation run on two worker threads (the preview's decoder and
+// the compare image's decoder); results come back to the UI thread by queued calls, so every
+// signal is emitted on the UI thread and every slot must be called there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include "editor/TEditorForm.h"
+#include "imaging/Bitmap32.h"
+#include "imaging/TFloatRect.h"
+#include "state/EditorControls.h"
+#include "state/TEditorParamState.h"
+#include "state/TSaveParamState.h"
+
+class QTimer;
+
+namespace dravik::raw {
+class TPyLibraw;
+enum class TProgressEvent;
+} // namespace dravik::raw
+
+namespace dravik::state {
+class StateHost;
+class THistoryManager;
+class TParamsLastUsed;
+class TPresets;
+class UpdateFlags;
+} // namespace dravik::state
+
+namespace dravik::editor {
+
+// A finished bitmap handed to the window; never changed once handed out.
+using BitmapPtr = std::shared_ptr<const imaging::Bitmap32>;
+
+// What kind of control changed, as the window's change handlers report it.
+enum class TParamChange {
+    Development,    // white balance, gamma, exposure, noise, black level: re-developed after the delay
+    PostProcessing, // PanelPostProc or PanelLevels: corrections only, after the delay
+    Immediate,      // quick preview switch, rotate: re-developed at once, compare image too
+    CropConfirmed,  // the crop dialog's OK: recorded after the delay, nothing rebuilt
+};
+
+// The editor controller; a QtCore QObject living on the UI thread.
+class TMainHelper : public QObject {
+    Q_OBJECT
+public:
+    // AppDataDir: where the per-folder memory keeps its fallback file and the last save settings.
+    explicit TMainHelper(const QString& AppDataDir, QObject* parent = nullptr);
+    ~TMainHelper() override;
+    TMainHelper(const TMainHelper&) = delete;
+    TMainHelper& operator=(const TMainHelper&) = delete;
+
+    // The editor page; must be set before the first load. Null detaches it.
+    void setForm(TEditorForm* Form);
+    TEditorForm* form() const { return FForm; }
+
+    // The objects the controller owns for the editor.
+    state::UpdateFlags& UpdateFlags();          // the window's FlagsNoUpd
+    state::THistoryManager& HistoryManager();   // HistoryManager
+    state::TPresets& PresetsEditor();           // PresetsEditor
+    state::TPresets& PresetsSave();             // PresetsSave
+    state::TParamsLastUsed& ParamsLastUsed();   // ParamsLastUsed (the editor's)
+    // The host the state classes above talk to (built on the form and the controller's fields).
+    state::StateHost& StateHost();
+
+    // The editor state kept here rather than on the main window.
+    const QString& PathCurrentImg() const { return FPathCurrentImg; }
+    const QString& PathSelectedImg() const { return FPathSelectedImg; }
+    void setPathSelectedImg(const QString& Path) { FPathSelectedImg = Path; }
+    const state::TEditorParamState& PrevParamState() const { return FPrevParamState; }
+    const state::TSaveParamState& PrevSaveParams() const { return FPrevSaveParams; }
+    void setPrevSaveParams(const state::TSaveParamState& Params) { FPrevSaveParams = Params; }
+    // CropRect, CropMode, CropPresetIdx, CropPresetPortrait.
+    const state::EditorCropFields& CropFields() const { return FCrop; }
+    bool OrigNeedsUpdate() const { return FOrigNeedsUpdate; }
+    void setOrigNeedsUpdate(bool Value) { FOrigNeedsUpdate = Value; }
+    bool OptimNeedsUpdate() const { return FOptimNeedsUpdate; }
+    void setOptimNeedsUpdate(bool Value) { FOptimNeedsUpdate = Value; }
+    bool FirstTryToOptiimize() const { return FFirstTryToOptiimize; }
+    void setFirstTryToOptiimize(bool Value) { FFirstTryToOptiimize = Value; }
+    bool FullSizeChanged() const { return FFullSizeChanged; }
+    // The lower end of the black-level controls for the file in the editor.
+    int32_t BlackLevelMinimum() const { return FBlackLevelMinimum; }
+    // The file's own development parameters and the current ones (turn included).
+    const raw::TRAWParameters& BaseRAWParameters() const;
+    const raw::TRAWParameters& RAWParameters() const;
+
+    // The bitmaps: the zoom view's, the developed one (input of the corrections) and the
+    // compare image (null until developed).
+    BitmapPtr ViewImage() const { return FView; }
+    BitmapPtr ImageFromLibraw() const { return FImageFromLibraw; }
+    BitmapPtr ImageOriginal() const { return FImageOriginal; }
+
+    bool IsLoading() const { return FLoading; }
+    bool IsBusy() const { return FBusy; }
+    bool IsOriginalShown() const { return FOriginalShown; }
+    // LibRaw developments of the editor's own decoder and of the compare decoder so far.
+    int DevelopmentCount() const;
+    int OriginalDevelopmentCount() const;
+    // Developments of the editor's decoder that LibRaw gave up because a newer request came.
+    int CancelledDevelopmentCount() const;
+
+    // TimerChangeParams: the delay between the last change and the pipeline run (1000 ms).
+    void setChangeDelay(int Milliseconds);
+    bool IsChangePending() const;
+
+    // The crop frame turned with the picture by a quarter turn.
+    static imaging::TFloatRect RotateCropRect(const imaging::TFloatRect& Rect, bool Clockwise);
+    // -100 when the file's own black level is at least 100, otherwise 0.
+    static int32_t BlackLevelMinimumFor(int32_t FileBlackLevel);
+
+    // Settings-store counters and switches.
+    static bool IsFirstRun();
+    static int GetRunsCount();
+    static int GetSocialN();
+    static bool RestoreHiddenDialogs();
+
+public slots:
+    // Opens a RAW file into the editor. Nothing happens for the file already in the editor
+    // unless ForceLoad. A file that cannot be opened gives errorOccurred and leaves the editor
+    // as it was. ForceFullSize develops at full size whatever the quick preview says.
+    void LoadImageToEditor(const QString& FilePath, bool ForceFullSize = false, bool ForceLoad = false);
+    // Empties the editor: no file, no bitmaps.
+    void UnloadImageFromEditor();
+
+    // A parameter control changed (its change handler calls this after updating its linked
+    // controls). Runs the pipeline after the delay, or at once for Immediate; re-selects the
+    // matching editor preset unless the flags say otherwise.
+    void EditorParamsChanged(dravik::editor::TParamChange Kind);
+    // The pipeline: history and per-folder memory for an effective change, then development
+    // (only when a development field, the size or the turn changed) and corrections on the worker.
+    void UpdateData(bool ForceFullSize = false);
+
+    void Undo();
+    void Redo();
+    // The preset list's change handler (CB_EditorPresetChange without the delete button, which
+    // the window enables from PresetsEditor().Entry(i)->IsStandard).
+    void EditorPresetChanged();
+    // Re-selects the preset matching the controls in the list of Type; returns its index.
+    int UpdatePresetComboBox(state::TParamsType Type = state::ptEditor);
+    // Puts the file's own parameters into the controls.
+    void SetBaseRAWParamsToInterface();
+    // Selects "Авто" and puts the file's own parameters into the controls.
+    void ResetEditorParams();
+    // ButtonResetParamsClick after the user said yes: also forgets the crop.
+    void ResetAll();
+    // The rotate buttons: turns the picture and its crop frame, re-develops at once.
+    void Rotate(bool Clockwise);
+
+    // Compare: shows the compare image over the view's size (when it is not developed yet, it is
+    // shown as soon as it is, unless HideOriginalImage came first) / the processed image again.
+    void ShowOriginalImage();
+    void HideOriginalImage();
+
+    // Crop dialog hooks: BeginCrop shows the uncropped view and returns the fields to give the
+    // dialog; EndCrop takes the dialog's fields when Accepted and crops the view again.
+    state::EditorCropFields BeginCrop();
+    void EndCrop(bool Accepted, const state::EditorCropFields& Fields);
+
+    // For the save and print pages: develops the shown image at full size when the editor shows
+    // a half-size preview of it, then gives fullSizeImageReady (at once when nothing is to do).
+    void GetFullSizeImage();
+    // Marks a file (by default the one in the editor) as saved in its folder's memory.
+    bool MarkFileAsSaved(const QString& FileName = QString());
+
+    // Stops every development in progress (at exit, with raw::CancelRAWProcessing).
+    void CancelAll();
+
+signals:
+    // SetLock: input locked while a file loads; the window keeps repainting.
+    void lockChanged(bool Locked);
+    // A development or corrections job is running.
+    void busyChanged(bool Busy);
+    // Progress of the running development: Position of Maximum; hidden again at Position -1.
+    void progressChanged(int Position, int Maximum);
+    // The zoom view's bitmap changed (null when the editor was emptied).
+    void viewImageChanged(dravik::editor::BitmapPtr Image);
+    // The file is in the editor with its first preview shown.
+    void imageLoaded(const QString& FilePath);
+    // The compare image is ready.
+    void originalImageReady();
+    // Answer to GetFullSizeImage: the full-size processed image.
+    void fullSizeImageReady(dravik::editor::BitmapPtr Image);
+    // Undo and redo availability (UpdateHistoryButtons).
+    void historyChanged(bool CanUndo, bool CanRedo);
+    // The preset selected in the list of Type changed to Index.
+    void presetSelected(dravik::state::TParamsType Type, int Index);
+    // The per-folder memory now holds settings for the file (repaint its thumbnail marks).
+    void paramsStored(const QString& FilePath);
+    // The file was marked as saved (redraw its thumbnail cell).
+    void fileMarkedSaved(const QString& FileName);
+    // Something went wrong; a Russian message naming the file, to be shown as it is.
+    void errorOccurred(const QString& Message);
+
+private:
+    struct Engine;
+    class Host;
+    class FormView;
+    struct RenderRequest;
+    struct RenderResult;
+    struct OpenResult;
+    struct OriginalResult;
+
+    state::TEditorParamState stateFromForm();
+    void stateToForm(const state::TEditorParamState& State);
+    void setLock(bool Locked);
+    void setBusy(bool Busy);
+    void emitHistory();
+    void requestRender(bool ForceFullSize, bool Crop);
+    void requestOriginal();
+    void onOpened(const OpenResult& Result);
+    void onRendered(const RenderResult& Result);
+    void onOriginal(const OriginalResult& Result);
+    void showStretchedOriginal();
+    void finishLoad();
+    void updateData(bool ForceFullSize);
+    void onCompare(uint64_t Generation, BitmapPtr Image);
+    void reportProgress(int Position);
+    void storePending();
+    void stepHistory(bool Forward);
+    std::function<void(raw::TProgressEvent, int)> progressCallback();
+
+    TEditorForm* FForm = nullptr;
+    std::unique_ptr<FormView> FFormView;
+    std::unique_ptr<Host> FHost;
+    std::unique_ptr<state::UpdateFlags> FFlags;
+    std::unique_ptr<state::TPresets> FPresetsEditor;
+    std::unique_ptr<state::TPresets> FPresetsSave;
+    std::unique_ptr<state::THistoryManager> FHistory;
+    std::unique_ptr<state::TParamsLastUsed> FParamsLastUsed;
+    QTimer* FTimerChangeParams = nullptr;
+
+    QString FPathCurrentImg;
+    QString FPathSelectedImg;
+    QString FPathLoading;
+    state::TEditorParamState FPrevParamState;
+    state::TSaveParamState FPrevSaveParams;
+    state::EditorCropFields FCrop;
+    bool FOrigNeedsUpdate = false;
+    bool FOptimNeedsUpdate = false;
+    bool FFirstTryToOptiimize = true;
+    bool FFullSizeChanged = true;
+    bool FViewIsFullSize = false;
+    bool FFullSizeWanted = false;
+    bool FLoading = false;
+    bool FLoadForceFullSize = false;
+    bool FBusy = false;
+    bool FOriginalShown = false;
+    bool FCompareWanted = false;
+    int32_t FBlackLevelMinimum = -100;
+
+    BitmapPtr FView;
+    BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
+    BitmapPtr FImageFromLibraw;
+    BitmapPtr FImageOriginal;
+
+    uint64_t FLoadGeneration = 0;
+    uint64_t FRenderGeneration = 0;
+    uint64_t FOriginalGeneration = 0;
+    uint64_t FCompareGeneration = 0;
+    bool FOpening = false;      // between LoadImageToEditor and the open's answer
+    bool FStorePending = false; // the per-folder memory is written after the next picture
+    bool FOriginalDue = false;  // the compare image is developed after the next preview
+    int FOriginalFlip = -1;     // orientation of FImageOriginal
+    std::unique_ptr<RenderRequest> FLastRender; // the last render asked for
+    // The decoder's parameters as the UI thread sees them (base and current, turn included);
+    // it never opens a file: the workers' decoders do.
+    std::unique_ptr<raw::TPyLibraw> FParamsDecoder;
+
+    std::unique_ptr<Engine> FEngine; // last: its threads are joined before the rest goes away
+};
+
+} // namespace dravik::editor
+
+Q_DECLARE_METATYPE(dravik::editor::BitmapPtr)
