@@ -1,34 +1,15 @@
-#include <QApplication>
-#include <QDir>
 #include <QStringList>
 
-#include "RawPreviewWindow.h"
+#include "service/TApplication.h"
+#include "window/ProgramStart.h"
 
-namespace {
-
-// The sample photographs beside the source tree, unless DRAVIK_SAMPLES_DIR names another folder.
-QString samplesFolder()
-{
-    const QByteArray env = qgetenv("DRAVIK_SAMPLES_DIR");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QDir::cleanPath(QStringLiteral(DRAVIK_SAMPLES_DEFAULT));
-}
-
-} // namespace
-
-// dravik [file]: shows the RAW photograph given, or the first sample photograph.
+// dravik [PHOTO | FOLDER]: the converter; a photograph opens in the editor, a folder in the browser.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Exceptions that escape an event handler end in the error report, not in a crash.
+    dravik::app::TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zelmar Software"));
     QApplication::setApplicationName(QStringLiteral("Dravik"));
-
-    const QStringList args = QApplication::arguments();
-    const QString file = args.size() > 1 ? args.at(1) : dravik::app::RawPreviewWindow::firstRawFile(samplesFolder());
-
-    dravik::app::RawPreviewWindow window;
-    window.show();
-    window.openFile(file);
-    return app.exec();
+    QApplication::setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
+    return dravik::app::RunProgram(QApplication::arguments().mid(1));
 }

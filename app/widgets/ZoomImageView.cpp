@@ -1,0 +1,154 @@
+#include "ZoomImageView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace dravik::app {
+
+ZoomImageView::ZoomImageView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("ImgView32"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setMouseTracking(true);
+    // The square between the two scroll bars takes the view's background (the style sheet's
+    // #ImgViewCorner), not the window's.
+    auto corner = std::make_unique<QWidget>();
+    corner->setObjectName(QStringLiteral("ImgViewCorner"));
+    corner->setAttribute(Qt::WA_StyledBackground, true);
+    setCornerWidget(corner.release());
+}
+
+void ZoomImageView::setImage(const QImage& image)
+{
+    FImage = image;
+    relayout();
+}
+
+void ZoomImageView::setScale(double scale)
+{
+    if (!(scale > 0))
+        scale = 1.0;
+    // Keep the point in the middle of the viewport where it is.
+    const double oldScale = FScale;
+    const double cx = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / oldScale;
+    const double cy = (verticalScrollBar()->value() + viewport()->height() / 2.0) / oldScale;
+    FScale = scale;
+    relayout();
+    horizontalScrollBar()->setValue(int(std::lround(cx * FScale - viewport()->width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(cy * FScale - viewport()->height() / 2.0)));
+}
+
+void ZoomImageView::setScrollBarsAuto(bool on)
+{
+    FScrollBarsAuto = on;
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+    relayout();
+}
+
+void ZoomImageView::endUpdate()
+{
+    if (FUpdateHold > 0)
+        --FUpdateHold;
+    if (FUpdateHold == 0)
+        viewport()->update();
+}
+
+QSize ZoomImageView::scaledSize() const
+{
+    if (FImage.isNull())
+        return {0, 0};
+    return {int(std::lround(FImage.width() * FScale)), int(std::lround(FImage.height() * FScale))};
+}
+
+void ZoomImageView::relayout()
+{
+    const QSize s = scaledSize();
+    const QSize vp = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, s.width() - vp.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, vp.width()));
+    horizontalScrollBar()->setSingleStep(std::max(1, vp.width() / 20));
+    verticalScrollBar()->setRange(0, std::max(0, s.height() - vp.height()));
+    verticalScrollBar()->setPageStep(std::max(1, vp.height()));
+    verticalScrollBar()->setSingleStep(std::max(1, vp.height() / 20));
+    if (FUpdateHold == 0)
+        viewport()->update();
+}
+
+void ZoomImageView::scrollBy(int dx, int dy)
+{
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+    if (FUpdateHold == 0)
+        viewport()->update();
+}
+
+bool ZoomImageView::isScrollable() const
+{
+    const QSize s = scaledSize();
+    const QSize vp = viewport()->size();
+    return s.width() > vp.width() || s.height() > vp.height();
+}
+
+// Top-left corner of the scaled image in viewport coordinates.
+QPointF ZoomImageView::imageOrigin() const
+{
+    const QSize s = scaledSize();
+    const QSize vp = viewport()->size();
+    const double x = s.width() < vp.width() ? (vp.width() - s.width()) / 2 : -horizontalScrollBar()->value();
+    const double y = s.height() < vp.height() ? (vp.height() - s.height()) / 2 : -verticalScrollBar()->value();
+    return {x, y};
+}
+
+QPointF ZoomImageView::viewportToBitmap(const QPointF& pos) const
+{
+    const QPointF o = imageOrigin();
+    return {(pos.x() - o.x()) / FScale, (pos.y() - o.y()) / FScale};
+}
+
+void ZoomImageView::paintEvent(QPaintEvent* event)
+{
+    if (FUpdateHold > 0 || FImage.isNull())
+        return;
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QPointF o = imageOrigin();
+    // Only the part of the picture inside the dirty region is resampled.
+    const QRectF target = QRectF(event->rect()).intersected(QRectF(o, QSizeF(scaledSize())));
+    if (target.isEmpty())
+        return;
+    const QRectF source((target.left() - o.x()) / FScale, (target.top() - o.y()) / FScale, target.width() / FScale,
+        target.height() / FScale);
+    p.drawImage(target, FImage, source);
+}
+
+void ZoomImageView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ZoomImageView::scrollContentsBy(int, int)
+{
+    if (FUpdateHold == 0)
+        viewport()->update();
+}
+
+void ZoomImageView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore(); // the zoom form handles it through its event filter
+}
+
+} // namespace dravik::app

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+namespace dravik::app {
+
+// The scrolling, scaling surface of the zoom view: draws one QImage at a scale with linear
+// resampling, centred while it is smaller than the viewport, on the view's dark background.
+// Scroll positions are in scaled pixels.
+class ZoomImageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ZoomImageView(QWidget* parent = nullptr);
+
+    // A view over pixels owned elsewhere; the caller keeps them alive while it is shown.
+    void setImage(const QImage& image);
+    const QImage& image() const { return FImage; }
+
+    double scale() const { return FScale; }
+    void setScale(double scale);
+
+    // Hidden scroll bars (fit mode) or scroll bars shown when the scaled image needs them.
+    void setScrollBarsAuto(bool on);
+    bool scrollBarsAuto() const { return FScrollBarsAuto; }
+
+    // Repainting held while a bitmap is rebuilt; counted.
+    void beginUpdate() { ++FUpdateHold; }
+    void endUpdate();
+
+    // Recomputes scroll ranges and repaints.
+    void relayout();
+    // Scrolls by a distance in scaled pixels.
+    void scrollBy(int dx, int dy);
+
+    // Widget (viewport) position to bitmap pixel; may lie outside the bitmap.
+    QPointF viewportToBitmap(const QPointF& pos) const;
+    // True when the scaled image is larger than the viewport in either direction.
+    bool isScrollable() const;
+    // The size of the viewport without scroll bars.
+    QSize clientSize() const { return maximumViewportSize(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    // Wheel events go to the owner (zoom), never to the scroll bars.
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QSize scaledSize() const;
+    QPointF imageOrigin() const;
+
+    QImage FImage;
+    double FScale = 1.0;
+    bool FScrollBarsAuto = true;
+    int FUpdateHold = 0;
+};
+
+} // namespace dravik::app

@@ -1,0 +1,439 @@
+// The editor's parameter panel on its own: every control with its range, tick step, caption and
+// hint; the change handlers with the window's flags; the delay timer; spin edits and track bars
+// in step; the reset question.
+#include <QComboBox>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "TsKdSpinEdit.h"
+#include "editor/EditorSliders.h"
+#include "editor/TEditorPage.h"
+#include "editor/TFormNewPreset.h"
+
+using dravik::app::TEditorPage;
+using dravik::state::EditorValue;
+using Kind = dravik::editor::TParamChange;
+
+namespace {
+
+// A page with counting actions.
+struct CountingPage {
+    CountingPage()
+    {
+        TEditorPage::Actions a;
+        a.ParamsChanged = [this](Kind kind) {
+            kinds.append(kind);
+            flagsAtChange.append(flags.FlagsNoUpd());
+        };
+        a.Rotate = [this](bool cw) { rotations.append(cw); };
+        a.ResetParams = [this] { ++resets; };
+        page.SetActions(a);
+    }
+    QSlider* bar(EditorValue v) const { return page.TrackBar(v); }
+    dravik::app::TsKdSpinEdit* spin(EditorValue v) const { return page.SpinEdit(v); }
+    template <class T>
+    T* child(const char* name) const
+    {
+        return page.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    dravik::state::UpdateFlags flags;
+    TEditorPage page {flags};
+    QList<Kind> kinds;
+    QList<uint32_t> flagsAtChange;
+    QList<bool> rotations;
+    int resets = 0;
+};
+
+void typeInto(dravik::app::TsKdSpinEdit* edit, const QString& text)
+{
+    edit->SetText(text); // as typing does, the change event follows
+}
+
+} // namespace
+
+class TEditorPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlIsThereWithItsSettings();
+    void tabsCaptionsAndPanels();
+    void buttonsWithTheirHints();
+    void whiteBalanceBarsOnlyInManualMode();
+    void highlightPreservationNeedsAPositiveShift();
+    void exposureLabel();
+    void spinEditTextMovesItsTrackBar();
+    void changeKindsByControl();
+    void changesUnderFlagsOnlyLinkControls();
+    void rotateButtonsDevelopAtOnce();
+    void resetAsksFirst();
+    void levelsPanelCanBeSwappedIn();
+    void controlsAsTheParameterTransfersSeeThem();
+    void newPresetDialog();
+};
+
+void TEditorPageTest::everyControlIsThereWithItsSettings()
+{
+    CountingPage p;
+    struct Case {
+        const char* bar;
+        const char* spin;
+        int min, max, tick;
+    };
+    const Case cases[] = {
+        {"TrackBarWBRed", "SpinEditRed", -100, 100, 10},
+        {"TrackBarWBGreen", "SpinEditGreen", -100, 100, 10},
+        {"TrackBarWBBlue", "SpinEditBlue", -100, 100, 10},
+        {"TrackBarGamma", "SpinEditGamma", 0, 100, 5},
+        {"TrackBarExpShift", "SpinEditExpShift", -100, 100, 10},
+        {"TrackBarExpPreserveHl", "SpinEditExpPreserveHl", 0, 100, 5},
+        {"TrackBarNoiceReductionL", "SpinEditNoiceReductionL", 0, 100, 5},
+        {"TrackBarNoiceReductionC", "SpinEditNoiceReductionC", 0, 100, 5},
+        {"TrackBarBlackLevel", "SpinEditBlackLevel", -100, 100, 10},
+        {"TrackBarBrightness", "SpinEditBrightness", -100, 100, 10},
+        {"TrackBarContrast", "SpinEditContrast", -100, 100, 10},
+        {"TrackBarSaturation", "SpinEditSaturation", -100, 100, 10},
+        {"TrackBarHue", "SpinEditHue", -180, 180, 18},
+    };
+    QCOMPARE(int(dravik::app::editorSliderDescriptions().size()), int(std::size(cases)));
+    for (const Case& c : cases) {
+        auto* bar = p.child<QSlider>(c.bar);
+        auto* spin = p.child<dravik::app::TsKdSpinEdit>(c.spin);
+        QVERIFY2(bar && spin, c.bar);
+        QCOMPARE(bar->minimum(), c.min);
+        QCOMPARE(bar->maximum(), c.max);
+        QCOMPARE(bar->tickInterval(), c.tick);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(spin->MinValue(), c.min);
+        QCOMPARE(spin->MaxValue(), c.max);
+        QCOMPARE(spin->Text(), QStringLiteral("0"));
+        // Fields of the 0..100 bars take digits only.
+        QCOMPARE(spin->AllowNegative(), c.min < 0);
+    }
+    struct Caption {
+        const char* label;
+        const char* text;
+    };
+    const Caption captions[] = {{"LabelGamma", "Гамма:"},
+        {"LabelExpPreserveHl", "Сохранение деталей в светлых областях:"}, {"LabelNoiceReductionL", "Световой шум:"},
+        {"LabelNoiceReductionC", "Цветовой шум:"}, {"LabelBlackLevel", "Уровень черного и контраст:"},
+        {"LabelBrightness", "Яркость:"}, {"LabelContrast", "Контраст:"}, {"LabelSaturation", "Насыщенность:"},
+        {"LabelHue", "Цветовой тон:"}};
+    for (const Caption& c : captions)
+        QCOMPARE(p.child<QLabel>(c.label)->text(), QString::fromUtf8(c.text));
+
+    const char* radios[][2] = {{"RB_RAW_UseAutoWB", "Автоматическая настройка"},
+        {"RB_RAW_UseCameraWB", "Настройки камеры"}, {"RB_RAW_ManualWB", "Ручная корректировка"}};
+    for (auto& r : radios)
+        QCOMPARE(p.child<QRadioButton>(r[0])->text(), QString::fromUtf8(r[1]));
+    QVERIFY(p.child<QRadioButton>("RB_RAW_UseAutoWB")->isChecked());
+    auto* fbdd = p.child<QComboBox>("CB_NoiseReductionFBDD");
+    QCOMPARE(fbdd->count(), 3);
+    QCOMPARE(fbdd->itemText(0), QStringLiteral("Не использовать"));
+    QCOMPARE(fbdd->itemText(1), QStringLiteral("Легкое подавление шумов"));
+    QCOMPARE(fbdd->itemText(2), QStringLiteral("Полное подавление шумов"));
+    QVERIFY(p.kinds.isEmpty()); // building the page reported nothing
+}
+
+void TEditorPageTest::tabsCaptionsAndPanels()
+{
+    CountingPage p;
+    QTabWidget* tabs = p.child<QTabWidget>("PageControlEditor");
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("  Основное  "));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("  Шумы  "));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("  Пост-обработка  "));
+    // Which tab holds which control.
+    QVERIFY(tabs->widget(0)->isAncestorOf(p.bar(EditorValue::Gamma)));
+    QVERIFY(tabs->widget(1)->isAncestorOf(p.child<QComboBox>("CB_NoiseReductionFBDD")));
+    QVERIFY(tabs->widget(1)->isAncestorOf(p.bar(EditorValue::BlackLevel)));
+    for (EditorValue v : {EditorValue::Brightness, EditorValue::Contrast, EditorValue::Saturation, EditorValue::Hue})
+        QCOMPARE(p.bar(v)->parentWidget()->objectName(), QStringLiteral("PanelPostProc"));
+    QVERIFY(p.child<QWidget>("PanelLevels")->isAncestorOf(p.page.LevelsPanel()));
+    QVERIFY(tabs->widget(2)->isAncestorOf(p.child<QWidget>("PanelLevels")));
+    for (const char* section : {"Баланс белого:", "Гамма-коррекция и экспозиция:", "Подавление шумов:",
+             "Подавление импульсных шумов:", "Контраст:", "Яркость, контраст, насыщенность:", "Уровни:"}) {
+        bool found = false;
+        for (QLabel* l : p.page.findChildren<QLabel*>())
+            found = found || (l->text() == QString::fromUtf8(section) && l->property("section").toBool());
+        QVERIFY2(found, section);
+    }
+}
+
+void TEditorPageTest::buttonsWithTheirHints()
+{
+    CountingPage p;
+    struct Case {
+        const char* name;
+        const char* text; // empty: an icon-like caption of our own
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"ButtonUndo", "", "Отменить действие (Ctrl+Z)"},
+        {"ButtonRedo", "", "Повторить действие (Ctrl+Shift+Z)"},
+        {"ButtonRotateCW", "+90°", "Повернуть на 90 градусов по часовой стрелке"},
+        {"ButtonRotateCCW", "-90°", "Повернуть на 90 градусов против часовой стрелки"},
+        {"ButtonResetParams", "Сбросить все", "Установить все параметры в исходное состояние"},
+        {"ButtonCompare", "Cравнить", "Зажмите, чтобы сравнить с оригиналом"},
+        {"ButtonCrop", "", "Кадрировать"},
+        {"ButtonEditorPresetSave", "", "Сохранить параметры в пресет"},
+        {"ButtonEditorPresetDelete", "", "Удалить пресет"},
+    };
+    for (const Case& c : cases) {
+        auto* b = p.child<QToolButton>(c.name);
+        QVERIFY2(b, c.name);
+        QCOMPARE(b->toolTip(), QString::fromUtf8(c.hint));
+        if (*c.text)
+            QCOMPARE(b->text(), QString::fromUtf8(c.text));
+    }
+    QVERIFY(p.child<QComboBox>("CB_EditorPreset"));
+    QVERIFY(!p.child<QToolButton>("ButtonEditorPresetDelete")->isEnabled());
+    QVERIFY(!p.child<QToolButton>("ButtonUndo")->isEnabled());
+    QVERIFY(!p.child<QToolButton>("ButtonRedo")->isEnabled());
+    const char* bottom[][2] = {{"ButtonEditorSaveAsImg", "СОХРАНИТЬ КАК ИЗОБРАЖЕНИЕ"},
+        {"ButtonSaveOneClick", "СОХРАНИТЬ В 1 КЛИК"}, {"ButtonEditorBatchProc", "ПАКЕТНАЯ ОБРАБОТКА"}};
+    for (auto& b : bottom)
+        QCOMPARE(p.child<QPushButton>(b[0])->text(), QString::fromUtf8(b[1]));
+}
+
+void TEditorPageTest::whiteBalanceBarsOnlyInManualMode()
+{
+    CountingPage p;
+    QSlider* red = p.bar(EditorValue::WBRed);
+    QVERIFY(!red->isEnabled());
+    QVERIFY(!p.spin(EditorValue::WBRed)->isEnabled());
+    // Moved while automatic white balance is selected: its field follows, nothing else happens.
+    red->setValue(30);
+    QCOMPARE(p.spin(EditorValue::WBRed)->Text(), QStringLiteral("30"));
+    QVERIFY(p.kinds.isEmpty());
+
+    p.child<QRadioButton>("RB_RAW_ManualWB")->click();
+    QVERIFY(red->isEnabled());
+    QVERIFY(p.spin(EditorValue::WBBlue)->isEnabled());
+    QCOMPARE(p.kinds, QList<Kind>({Kind::Development})); // the radio button itself is a change
+    red->setValue(40);
+    QCOMPARE(p.kinds.size(), 2);
+    // Checked by program code (a preset, an undo), the bars follow too.
+    p.page.checkWhiteBalance(dravik::raw::wbFromCamera);
+    QVERIFY(!red->isEnabled());
+}
+
+void TEditorPageTest::highlightPreservationNeedsAPositiveShift()
+{
+    CountingPage p;
+    QSlider* shift = p.bar(EditorValue::ExposureShift);
+    QSlider* preserve = p.bar(EditorValue::ExposurePreserveHls);
+    QVERIFY(!preserve->isEnabled());
+    QVERIFY(!p.child<QLabel>("LabelExpPreserveHl")->isEnabled());
+    preserve->setValue(50); // moved at shift 0 (by program code): nothing runs
+    QVERIFY(p.kinds.isEmpty());
+    QCOMPARE(p.spin(EditorValue::ExposurePreserveHls)->Text(), QStringLiteral("50"));
+    shift->setValue(-20);
+    QVERIFY(!preserve->isEnabled());
+    shift->setValue(20);
+    QVERIFY(preserve->isEnabled());
+    QVERIFY(p.spin(EditorValue::ExposurePreserveHls)->isEnabled());
+    const int before = int(p.kinds.size());
+    preserve->setValue(60);
+    QCOMPARE(int(p.kinds.size()), before + 1);
+}
+
+void TEditorPageTest::exposureLabel()
+{
+    CountingPage p;
+    auto* label = p.child<QLabel>("LabelExpCorr");
+    for (int v : {0, 1, -1, 100, -100, 0}) {
+        p.bar(EditorValue::ExposureShift)->setValue(v);
+        QCOMPARE(label->text(), v == 0 ? QStringLiteral("Коррекция экспозиции: Авто") : QStringLiteral("Коррекция экспозиции: "));
+    }
+}
+
+void TEditorPageTest::spinEditTextMovesItsTrackBar()
+{
+    CountingPage p;
+    struct Case {
+        EditorValue value;
+        QString text;
+        int expected; // the bar's position afterwards
+    };
+    const Case cases[] = {
+        {EditorValue::Brightness, "25%", 25},
+        {EditorValue::Brightness, "%", 25},   // not a number: nothing
+        {EditorValue::Brightness, "abc", 25},
+        {EditorValue::Brightness, "-40", -40},
+        {EditorValue::Hue, "150", 150},
+        {EditorValue::Hue, "250", 180},       // the bar limits it
+        {EditorValue::Hue, "-999", -180},
+        {EditorValue::Gamma, "7%%", 0},       // one "%" dropped, the rest is not a number
+    };
+    for (const Case& c : cases) {
+        typeInto(p.spin(c.value), c.text);
+        QCOMPARE(p.bar(c.value)->value(), c.expected);
+    }
+    // Linking does not write back into the field being typed in.
+    typeInto(p.spin(EditorValue::Hue), QStringLiteral("250"));
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("250"));
+    QCOMPARE(p.flags.FlagsNoUpd() & dravik::state::ufLinking, 0u);
+}
+
+void TEditorPageTest::changeKindsByControl()
+{
+    CountingPage p;
+    p.bar(EditorValue::Brightness)->setValue(10);
+    QCOMPARE(p.kinds.last(), Kind::PostProcessing);
+    QVERIFY(p.flagsAtChange.last() & dravik::state::ufNoRedevelop); // corrections never re-develop
+    p.flags.SetFlags(0, true);
+    for (EditorValue v : {EditorValue::Gamma, EditorValue::NoiseReductionLuminance, EditorValue::BlackLevel,
+             EditorValue::ExposureShift}) {
+        p.bar(v)->setValue(20);
+        QCOMPARE(p.kinds.last(), Kind::Development);
+        QCOMPARE(p.flagsAtChange.last() & dravik::state::ufNoRedevelop, 0u);
+    }
+    p.child<QComboBox>("CB_NoiseReductionFBDD")->setCurrentIndex(2);
+    QCOMPARE(p.kinds.last(), Kind::Development);
+    // A control inside the levels panel is a correction too.
+    auto* levels = new QSlider(p.page.LevelsPanel());
+    QCOMPARE(p.page.ChangeKindOf(levels), Kind::PostProcessing);
+}
+
+void TEditorPageTest::changesUnderFlagsOnlyLinkControls()
+{
+    CountingPage p;
+    // Flag 8 (no history): a correction does not add "no re-development".
+    p.flags.SetFlags(dravik::state::ufNoHistory, true);
+    p.bar(EditorValue::Contrast)->setValue(10);
+    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufNoHistory));
+    // Flag 1 (undo pasting a state): the field follows, the flags come back exactly.
+    p.flags.SetFlags(dravik::state::ufNoImageRebuild | dravik::state::ufNoPresetSelect, true);
+    const auto before = p.flags;
+    p.bar(EditorValue::Saturation)->setValue(-30);
+    QCOMPARE(p.spin(EditorValue::Saturation)->Text(), QStringLiteral("-30"));
+    QCOMPARE(p.flags.FlagsNoUpd(), before.FlagsNoUpd() | dravik::state::ufNoRedevelop);
+    // Frozen flags (a load in progress): nothing is added.
+    p.flags.SetFlags(dravik::state::ufFrozen | dravik::state::ufAllUpdates, true);
+    p.bar(EditorValue::Hue)->setValue(40);
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("40"));
+    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufFrozen | dravik::state::ufAllUpdates));
+}
+
+void TEditorPageTest::rotateButtonsDevelopAtOnce()
+{
+    CountingPage p;
+    p.child<QToolButton>("ButtonRotateCW")->click();
+    p.child<QToolButton>("ButtonRotateCCW")->click();
+    QCOMPARE(p.rotations, QList<bool>({true, false}));
+    // The controller's Rotate reports the change itself (at once); the page adds nothing.
+    QVERIFY(p.kinds.isEmpty());
+    QCOMPARE(p.page.ChangeKindOf(p.child<QToolButton>("ButtonRotateCW")), Kind::Immediate);
+}
+
+void TEditorPageTest::resetAsksFirst()
+{
+    CountingPage p;
+    QStringList asked;
+    bool answer = false;
+    p.page.AskQuestion = [&](const QString& text) {
+        asked.append(text);
+        return answer;
+    };
+    p.child<QToolButton>("ButtonResetParams")->click();
+    QCOMPARE(asked, QStringList({QStringLiteral("Вы действительно хотите выполнить сброс всех настроек?")}));
+    QCOMPARE(p.resets, 0);
+    answer = true;
+    p.child<QToolButton>("ButtonResetParams")->click();
+    QCOMPARE(p.resets, 1);
+}
+
+void TEditorPageTest::levelsPanelCanBeSwappedIn()
+{
+    CountingPage p;
+    QWidget* placeholder = p.page.LevelsPanel();
+    QCOMPARE(placeholder->objectName(), QStringLiteral("LevelsPanelPlaceholder"));
+    auto* levels = new QWidget;
+    p.page.SetLevelsPanel(levels);
+    QCOMPARE(p.page.LevelsPanel(), levels);
+    QCOMPARE(levels->parentWidget()->objectName(), QStringLiteral("PanelLevels"));
+    QVERIFY(!p.page.findChild<QWidget*>(QStringLiteral("LevelsPanelPlaceholder")));
+}
+
+void TEditorPageTest::controlsAsTheParameterTransfersSeeThem()
+{
+    CountingPage p;
+    dravik::state::EditorControls& c = p.page;
+    c.setValue(EditorValue::Hue, 90);
+    c.setValue(EditorValue::NoiseReductionFBDD, 1);
+    c.setValue(EditorValue::NoiseReductionFBDD, 7); // not an item: unchanged
+    QCOMPARE(c.value(EditorValue::Hue), 90);
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("90"));
+    QCOMPARE(c.value(EditorValue::NoiseReductionFBDD), 1);
+    c.checkWhiteBalance(dravik::raw::wbManual);
+    QVERIFY(c.isWhiteBalanceChecked(dravik::raw::wbManual));
+    QVERIFY(!c.isWhiteBalanceChecked(dravik::raw::wbAutomatic));
+    dravik::imaging::TLevelsParams levels;
+    levels.f_gamma[1] = 1.4;
+    c.setLevelsParams(levels);
+    QCOMPARE(c.levelsParams(), levels);
+    QVERIFY(c.quickPreview()); // no menu item: half size
+    // The black level's lower end follows the file.
+    p.page.setBlackLevelMinimum(0);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->minimum(), 0);
+    QCOMPARE(p.spin(EditorValue::BlackLevel)->MinValue(), 0);
+    p.bar(EditorValue::BlackLevel)->setValue(-50);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->value(), 0);
+    p.page.setBlackLevelMinimum(-100);
+    p.bar(EditorValue::BlackLevel)->setValue(-50);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->value(), -50);
+    QVERIFY(p.page.presetComboBox(dravik::state::ptEditor));
+    QVERIFY(!p.page.presetComboBox(dravik::state::ptSave));
+}
+
+void TEditorPageTest::newPresetDialog()
+{
+    dravik::app::TFormNewPreset dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->text(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->maxLength(), 24);
+    QVERIFY(dialog.ButtonSave()->isDefault());
+    QCOMPARE(dialog.ButtonSave()->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Отмена"));
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->clear();
+    QVERIFY(!dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->setText(QStringLiteral("Очень длинное название для пресета"));
+    QCOMPARE(dialog.Name().size(), 24);
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+
+    // Ask: confirmed with a name, cancelled without one.
+    struct Case {
+        bool confirm;
+        QString typed;
+        bool result;
+        QString name;
+    };
+    const Case cases[] = {{true, QStringLiteral("Вечер"), true, QStringLiteral("Вечер")},
+        {false, QStringLiteral("Вечер"), false, QStringLiteral("Старое")}};
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* d = qobject_cast<dravik::app::TFormNewPreset*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->EditName()->setText(c.typed);
+            if (c.confirm)
+                d->ButtonSave()->click();
+            else
+                d->findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->click();
+        });
+        QString name = QStringLiteral("Старое");
+        QCOMPARE(dravik::app::TFormNewPreset::Ask(nullptr, name), c.result);
+        QCOMPARE(name, c.name);
+    }
+}
+
+QTEST_MAIN(TEditorPageTest)
+#include "TEditorPageTest.moc"
