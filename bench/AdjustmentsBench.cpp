@@ -3,11 +3,10 @@
 // the same rules is measured too, as the unoptimised baseline.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
+#include "RatioReporter.h"
 #include "ReferenceAdjustments.h"
 #include "imaging/Bitmap32.h"
 #include "imaging/ImageAdjustments.h"
@@ -123,45 +122,15 @@ DRAVIK_ADJUSTMENT_BENCHMARK(BM_BrightnessContrast);
 DRAVIK_ADJUSTMENT_BENCHMARK(BM_HueSaturation);
 DRAVIK_ADJUSTMENT_BENCHMARK(BM_ReferenceBrightnessContrastThenHueSaturation);
 
-// Prints the usual table and then each measurement as a ratio to the copy.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {} // plain text: the output ends up in logs
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[shortName(run.benchmark_name())] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto copy = times_.find("BM_Copy");
-        if (copy == times_.end() || copy->second.real <= 0 || copy->second.cpu <= 0)
-            return;
-        std::printf("\nRatios to copying the %d x %d bitmap (target for brightness/contrast then hue/saturation:"
-                    " at most 10 in wall-clock time)\n", kWidth, kHeight);
-        std::printf("  %-50s %10s %10s\n", "", "wall", "cpu");
-        for (const auto& [name, time] : times_)
-            std::printf("  %-50s %10.2f %10.2f\n", name.c_str(), time.real / copy->second.real,
-                        time.cpu / copy->second.cpu);
-    }
-
-private:
-    struct Times {
-        double real, cpu;
-    };
-    static std::string shortName(const std::string& name) { return name.substr(0, name.find('/')); }
-    std::map<std::string, Times> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    dravik::bench::RatioReporter reporter(
+        "Ratios to copying the " + std::to_string(kWidth) + " x " + std::to_string(kHeight)
+            + " bitmap (target for brightness/contrast then hue/saturation: at most 10 in wall-clock time)",
+        std::string("BM_Copy"));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

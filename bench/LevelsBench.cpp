@@ -7,12 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "RatioReporter.h"
 #include "imaging/Bitmap32.h"
 #include "imaging/LevelsApply.h"
 #include "imaging/TGimpHistogram32.h"
@@ -97,40 +96,15 @@ BENCHMARK(BM_ApplyLevels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_PanelPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Prints the usual table, then every run's time as a ratio to BM_Copy.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration)
-                seconds_[r.benchmark_name().substr(0, r.benchmark_name().find('/'))]
-                    = r.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ref = seconds_.find("BM_Copy");
-        if (ref == seconds_.end() || ref->second <= 0)
-            return;
-        std::printf("\n%u hardware threads; ratios to copying the %d x %d bitmap:\n",
-            std::thread::hardware_concurrency(), kWidth, kHeight);
-        for (const auto& [name, t] : seconds_)
-            std::printf("  %-16s %6.2f\n", name.c_str(), t / ref->second);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    dravik::bench::RatioReporter reporter(std::to_string(std::thread::hardware_concurrency())
+                                              + " hardware threads; ratios to copying the " + std::to_string(kWidth)
+                                              + " x " + std::to_string(kHeight) + " bitmap:",
+                                          std::string("BM_Copy"));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

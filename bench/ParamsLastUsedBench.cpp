@@ -13,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -24,6 +22,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "RatioReporter.h"
 #include "state/NaturalCompare.h"
 #include "state/ParamStateXML.h"
 #include "state/StateHost.h"
@@ -193,50 +192,18 @@ BENCHMARK(BM_Open)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMil
 BENCHMARK(BM_SortPlain)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortNatural)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the usual table, then each run as a ratio to its reference.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_Store/1000", "BM_WriteFloor/1000"}, {"BM_Store/5000", "BM_WriteFloor/5000"},
-            {"BM_StoreCold/1000", "BM_WriteFloor/1000"}, {"BM_StoreCold/5000", "BM_WriteFloor/5000"},
-            {"BM_Open/1000", "BM_ReadFloor/1000"}, {"BM_Open/5000", "BM_ReadFloor/5000"},
-            {"BM_Store/5000", "BM_Store/1"}, {"BM_Open/5000", "BM_Open/1"},
-            {"BM_SortNatural/10000/real_time", "BM_SortPlain/10000/real_time"}};
-        std::printf("\nratios:\n");
-        for (const auto& [run, ref] : pairs) {
-            const double a = find(run), b = find(ref);
-            if (a > 0 && b > 0)
-                std::printf("  %-32s / %-30s %8.2f\n", run, ref, a / b);
-        }
-    }
-
-private:
-    double find(const std::string& name) const
-    {
-        for (const auto& [n, t] : seconds_)
-            if (n == name || n == name + "/real_time")
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    dravik::bench::RatioReporter reporter(
+        "ratios:", std::vector<dravik::bench::RatioReporter::Pair>{
+                       {"BM_Store/1000", "BM_WriteFloor/1000"}, {"BM_Store/5000", "BM_WriteFloor/5000"},
+                       {"BM_StoreCold/1000", "BM_WriteFloor/1000"}, {"BM_StoreCold/5000", "BM_WriteFloor/5000"},
+                       {"BM_Open/1000", "BM_ReadFloor/1000"}, {"BM_Open/5000", "BM_ReadFloor/5000"},
+                       {"BM_Store/5000", "BM_Store/1"}, {"BM_Open/5000", "BM_Open/1"},
+                       {"BM_SortNatural/10000", "BM_SortPlain/10000"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

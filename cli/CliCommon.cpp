@@ -5,28 +5,13 @@
 #include <exception>
 #include <string>
 
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
-#define DRAVIK_DUP _dup
-#define DRAVIK_DUP2 _dup2
-#define DRAVIK_CLOSE _close
-#define DRAVIK_OPEN _open
-#define DRAVIK_NULL_DEVICE "NUL"
-#else
-#include <unistd.h>
-#define DRAVIK_DUP dup
-#define DRAVIK_DUP2 dup2
-#define DRAVIK_CLOSE close
-#define DRAVIK_OPEN open
-#define DRAVIK_NULL_DEVICE "/dev/null"
-#endif
-
 #include <QFile>
 #include <QFileInfo>
 
+#include "output/Image24.h"
 #include "output/ImageCodecs.h"
 #include "output/SafeFileWriter.h"
+#include "raw/DecoderFailure.h"
 
 namespace dravik::cli {
 
@@ -42,27 +27,6 @@ int failUsage(const QString& message)
     return 2;
 }
 
-QuietStderr::QuietStderr()
-{
-    std::fflush(stderr);
-    const int null = DRAVIK_OPEN(DRAVIK_NULL_DEVICE, O_WRONLY);
-    if (null < 0)
-        return;
-    saved_ = DRAVIK_DUP(2);
-    if (saved_ >= 0)
-        DRAVIK_DUP2(null, 2);
-    DRAVIK_CLOSE(null);
-}
-
-QuietStderr::~QuietStderr()
-{
-    if (saved_ < 0)
-        return;
-    std::fflush(stderr);
-    DRAVIK_DUP2(saved_, 2);
-    DRAVIK_CLOSE(saved_);
-}
-
 void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
 {
     if (decoder.RawDataState() == raw::TRawDataState::rdsPartial)
@@ -70,12 +34,7 @@ void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
                      QFile::encodeName(path).constData());
 }
 
-int failDecoder(const raw::TPyLibraw& decoder)
-{
-    const QString detail = decoder.LastLibRawErrorText();
-    const QString text = decoder.LastResultStr();
-    return fail(detail.isEmpty() || text.contains(detail) ? text : QStringLiteral("%1 (%2)").arg(text, detail));
-}
+int failDecoder(const raw::TPyLibraw& decoder) { return fail(raw::DecoderFailureText(decoder)); }
 
 bool ArgReader::atOption()
 {
@@ -98,14 +57,20 @@ std::optional<QString> ArgReader::value(const QString& name, QString& error)
     return take();
 }
 
-std::optional<int> parseInt(const QString& option, const QString& text, int min, int max, QString& error)
+std::optional<int> parseIntInRange(const QString& text, int min, int max)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
-    if (!ok || v < min || v > max) {
-        error = QStringLiteral("option %1 expects an integer from %2 to %3, not '%4'").arg(option).arg(min).arg(max).arg(text);
+    if (!ok || v < min || v > max)
         return std::nullopt;
-    }
+    return v;
+}
+
+std::optional<int> parseInt(const QString& option, const QString& text, int min, int max, QString& error)
+{
+    const std::optional<int> v = parseIntInRange(text, min, max);
+    if (!v)
+        error = QStringLiteral("option %1 expects an integer from %2 to %3, not '%4'").arg(option).arg(min).arg(max).arg(text);
     return v;
 }
 
@@ -123,27 +88,6 @@ Format formatOf(const QString& path)
     return Format::Unknown;
 }
 
-// Red, green and blue bytes of row y into out (3 x width bytes).
-void packRgbRow(const imaging::Bitmap32& bitmap, int y, uint8_t* out)
-{
-    const uint32_t* src = bitmap.scanLine(y);
-    for (int x = 0; x < bitmap.width(); ++x, out += 3) {
-        out[0] = imaging::redOf(src[x]);
-        out[1] = imaging::greenOf(src[x]);
-        out[2] = imaging::blueOf(src[x]);
-    }
-}
-
-// The developed bitmap as the writer's 24-bit raster.
-output::Image24 toImage24(const imaging::Bitmap32& bitmap)
-{
-    output::Image24 image;
-    image.resize(bitmap.width(), bitmap.height());
-    for (int y = 0; y < bitmap.height(); ++y)
-        packRgbRow(bitmap, y, image.row(y));
-    return image;
-}
-
 // Binary PPM straight from the bitmap (one pass, no intermediate raster).
 output::Bytes encodePpm(const imaging::Bitmap32& bitmap)
 {
@@ -152,7 +96,7 @@ output::Bytes encodePpm(const imaging::Bitmap32& bitmap)
     std::copy(header.begin(), header.end(), out.begin());
     const size_t stride = size_t(bitmap.width()) * 3;
     for (int y = 0; y < bitmap.height(); ++y)
-        packRgbRow(bitmap, y, out.data() + header.size() + size_t(y) * stride);
+        output::PackRgbRow(bitmap.scanLine(y), bitmap.width(), out.data() + header.size() + size_t(y) * stride);
     return out;
 }
 
@@ -168,7 +112,7 @@ QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path)
     if (format == Format::Unknown)
         return QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(path);
     try {
-        output::writeFileSafely(path, format == Format::Png ? output::encodePng(toImage24(bitmap)) : encodePpm(bitmap),
+        output::writeFileSafely(path, format == Format::Png ? output::encodePng(output::Image24FromBitmap32(bitmap)) : encodePpm(bitmap),
                                 true);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "Console.h"
 #include "imaging/Bitmap32.h"
 #include "raw/TPyLibraw.h"
 
@@ -21,19 +22,6 @@ int failDecoder(const raw::TPyLibraw& decoder);
 // Prints "dravik-cli: warning: FILE: the file is damaged; part of the picture is missing" on
 // stderr when the decoder's picture is not whole (the command still succeeds).
 void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path);
-
-// Keeps libraries' own chatter (LibRaw's JPEG decoder warns on stderr about damaged data) off
-// stderr while it lives, so that a failing command prints exactly one line of its own.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 // Walks a command's arguments: options first (--name or --name VALUE), then positionals. A "--"
 // ends the options, so that a file name beginning with dashes can follow it.
@@ -56,7 +44,9 @@ private:
     bool optionsEnded_ = false;
 };
 
-// A whole decimal integer within [min, max]; otherwise an error text naming the option.
+// A whole decimal integer within [min, max]; nothing for any other text.
+std::optional<int> parseIntInRange(const QString& text, int min, int max);
+// parseIntInRange, with an error text naming the option when the text is not such a number.
 std::optional<int> parseInt(const QString& option, const QString& text, int min, int max, QString& error);
 
 // Writes the bitmap as 8-bit RGB PNG or binary PPM, chosen by the extension of path (".png",

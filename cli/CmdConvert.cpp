@@ -1,33 +1,18 @@
 // dravik-cli convert: batch conversion of RAW files with the batch worker, from the shell.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
-#if defined(_WIN32)
-#include <io.h>
-#define DRAVIK_ISATTY _isatty
-#define DRAVIK_FILENO _fileno
-#else
-#include <unistd.h>
-#define DRAVIK_ISATTY isatty
-#define DRAVIK_FILENO fileno
-#endif
-
+#include "CliCommon.h"
 #include "batch/TThreadBatch.h"
-#include "output/IOFileType.h"
-#include "output/TSaveImgManager.h"
 #include "state/SettingsStore.h"
 #include "state/TPresetEntry.h"
 #include "state/TPresets.h"
@@ -68,7 +53,8 @@ const char* const kUsage =
     "  --jobs N          files converted at once (default: number of cores)\n"
     "  --no-exif         leave the shooting data out of JPEG and TIFF files\n"
     "Existing files in DIR are never replaced: a taken name gets \"(1)\", \"(2)\", ...\n"
-    "Exit status: 0 all written, 1 some file not converted, 2 bad arguments, 130 interrupted.\n";
+    "Exit status: 0 all written, 1 some file not converted, 2 bad arguments or an output folder\n"
+    "that cannot take files (checked before anything is developed), 130 interrupted.\n";
 
 int usageError(const QString& message)
 {
@@ -76,14 +62,13 @@ int usageError(const QString& message)
     return 2;
 }
 
-bool parseInt(const QString& text, int lo, int hi, int* out)
+// The number in text when it lies in [lo, hi].
+bool readInt(const QString& text, int lo, int hi, int* out)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
-    *out = v;
-    return true;
+    const std::optional<int> v = parseIntInRange(text, lo, hi);
+    if (v)
+        *out = *v;
+    return bool(v);
 }
 
 struct Options {
@@ -141,22 +126,22 @@ QString parseOptions(const QStringList& args, Options& o)
             if (!QStringList{"jpg", "png", "bmp", "tif"}.contains(o.format))
                 return QStringLiteral("unknown format '%1'").arg(o.format);
         } else if (a == QLatin1String("--quality")) {
-            if (!value(&v) || !parseInt(v, 1, 100, &o.quality))
+            if (!value(&v) || !readInt(v, 1, 100, &o.quality))
                 return QStringLiteral("--quality needs a number from 1 to 100");
         } else if (a == QLatin1String("--limit-kb")) {
-            if (!value(&v) || !parseInt(v, 1, 99999, &o.limitKb))
+            if (!value(&v) || !readInt(v, 1, 99999, &o.limitKb))
                 return QStringLiteral("--limit-kb needs a number from 1 to 99999");
         } else if (a == QLatin1String("--smooth")) {
-            if (!value(&v) || !parseInt(v, 0, 100, &o.smooth))
+            if (!value(&v) || !readInt(v, 0, 100, &o.smooth))
                 return QStringLiteral("--smooth needs a number from 0 to 100");
         } else if (a == QLatin1String("--size")) {
             if (!value(&v))
                 return QStringLiteral("--size needs WxH");
             const QStringList wh = v.toLower().split(QLatin1Char('x'));
-            if (wh.size() != 2 || !parseInt(wh[0], 1, 99999, &o.width) || !parseInt(wh[1], 1, 99999, &o.height))
+            if (wh.size() != 2 || !readInt(wh[0], 1, 99999, &o.width) || !readInt(wh[1], 1, 99999, &o.height))
                 return QStringLiteral("--size needs WxH with sides from 1 to 99999");
         } else if (a == QLatin1String("--percent")) {
-            if (!value(&v) || !parseInt(v, 1, 100, &o.percent))
+            if (!value(&v) || !readInt(v, 1, 100, &o.percent))
                 return QStringLiteral("--percent needs a number from 1 to 100");
         } else if (a == QLatin1String("--linear")) {
             o.interp = state::iaLinear;
@@ -166,7 +151,7 @@ QString parseOptions(const QStringList& args, Options& o)
             if (!value(&o.outDir))
                 return QStringLiteral("--out needs a folder");
         } else if (a == QLatin1String("--jobs")) {
-            if (!value(&v) || !parseInt(v, 1, 256, &o.jobs))
+            if (!value(&v) || !readInt(v, 1, 256, &o.jobs))
                 return QStringLiteral("--jobs needs a number from 1 to 256");
         } else if (a == QLatin1String("--no-exif")) {
             o.exif = false;
@@ -229,78 +214,26 @@ state::TSaveParamState saveStateFromOptions(const Options& o)
     return s;
 }
 
-// One source folder's files split among the workers: files whose outputs would share a name
-// stay together, in the given order, so every output gets the name one worker would give it;
-// the groups are dealt out largest first to the least loaded worker.
-std::vector<QStringList> partition(const QStringList& names, const QString& dir, const QString& ext, int workers)
-{
-    std::map<QString, QStringList> groups;
-    QStringList order;
-    for (const QString& n : names) {
-        const QString key = output::TSaveImgManager::GetNewFileExtension(n, output::IOFileType::ioAny).toLower() + ext;
-        if (!groups.count(key))
-            order << key;
-        groups[key] << n;
-    }
-    struct Group {
-        QStringList files;
-        qint64 bytes = 0;
-    };
-    std::vector<Group> list;
-    for (const QString& key : order) {
-        Group g{groups[key], 0};
-        for (const QString& f : g.files)
-            g.bytes += std::max<qint64>(1, QFileInfo(QDir(dir), f).size());
-        list.push_back(std::move(g));
-    }
-    std::stable_sort(list.begin(), list.end(), [](const Group& a, const Group& b) { return a.bytes > b.bytes; });
-    std::vector<QStringList> out(size_t(std::max(1, workers)));
-    std::vector<qint64> load(out.size(), 0);
-    for (const Group& g : list) {
-        const size_t w = size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        out[w] += g.files;
-        load[w] += g.bytes;
-    }
-    // Inside a worker the files keep the order they were given in.
-    for (QStringList& l : out)
-        std::stable_sort(l.begin(), l.end(), [&](const QString& a, const QString& b) { return names.indexOf(a) < names.indexOf(b); });
-    out.erase(std::remove_if(out.begin(), out.end(), [](const QStringList& l) { return l.isEmpty(); }), out.end());
-    return out;
-}
-
 class Progress {
 public:
     Progress(int total, bool tty) : FTotal(total), FTty(tty) {}
 
-    void fileDone(const TThreadBatch& w)
+    void fileDone(const batch::TBatchFileReport& r)
     {
         std::lock_guard lock(FMutex);
         ++FDone;
-        const QString name = w.LastFileName;
-        switch (w.LastOutcome) {
-        case TFileOutcome::Written:
-            ++FWritten;
-            break;
-        case TFileOutcome::Skipped:
-            ++FSkipped;
-            break;
-        default:
-            ++FFailed;
-            break;
-        }
         QString line;
-        if (w.LastOutcome == TFileOutcome::Written)
-            line = QStringLiteral("%1 -> %2").arg(name, QDir::toNativeSeparators(w.LastOutputFile));
-        else if (w.LastOutcome == TFileOutcome::Skipped)
-            line = QStringLiteral("%1: skipped, not a RAW file that can be opened (%2)").arg(name, w.LastFileMessage);
+        if (r.Outcome == TFileOutcome::Written)
+            line = QStringLiteral("%1 -> %2").arg(r.FileName, QDir::toNativeSeparators(r.OutputFile));
+        else if (r.Outcome == TFileOutcome::Skipped)
+            line = QStringLiteral("%1: skipped, not a RAW file that can be opened (%2)").arg(r.FileName, r.Message);
         else
-            line = QStringLiteral("%1: FAILED: %2").arg(name, w.LastFileMessage);
+            line = QStringLiteral("%1: FAILED: %2").arg(r.FileName, r.Message);
         if (FTty) {
             // Problems stay on the screen; written files only move the bar.
-            if (w.LastOutcome != TFileOutcome::Written) {
+            if (r.Outcome != TFileOutcome::Written)
                 std::fprintf(stderr, "\r\033[K%s\n", qPrintable(line));
-            }
-            drawBar(name);
+            drawBar(r.FileName);
         } else {
             std::fprintf(stderr, "[%d/%d] %s\n", FDone, FTotal, qPrintable(line));
         }
@@ -310,7 +243,6 @@ public:
     void runError(const batch::TBatchError& e)
     {
         std::lock_guard lock(FMutex);
-        ++FErrors;
         std::fprintf(stderr, "%serror: %s: %s\n", FTty ? "\r\033[K" : "", qPrintable(e.Kind), qPrintable(e.Message));
     }
 
@@ -320,17 +252,15 @@ public:
             drawBar(QString());
     }
 
-    void finish(double seconds, bool interrupted)
+    void finish(const batch::TBatchSummary& s, double seconds, bool interrupted)
     {
         if (FTty)
             std::fprintf(stderr, "\r\033[K");
-        const int notDone = FTotal - FDone;
+        const int notDone = s.NotStarted();
         std::fprintf(stderr, "%s %d of %d files: %d written, %d skipped, %d failed%s in %.1f s\n",
-                     interrupted ? "Interrupted after" : "Converted", FDone, FTotal, FWritten, FSkipped, FFailed,
-                     notDone > 0 ? qPrintable(QStringLiteral(", %1 not started").arg(notDone)) : "", seconds);
+                     interrupted ? "Interrupted after" : "Converted", s.Finished, s.Total, s.Written, s.Skipped,
+                     s.Failed, notDone > 0 ? qPrintable(QStringLiteral(", %1 not started").arg(notDone)) : "", seconds);
     }
-
-    bool allWritten() const { return FWritten == FTotal && FErrors == 0; }
 
 private:
     void drawBar(const QString& last)
@@ -344,7 +274,7 @@ private:
     std::mutex FMutex;
     int FTotal;
     bool FTty;
-    int FDone = 0, FWritten = 0, FSkipped = 0, FFailed = 0, FErrors = 0;
+    int FDone = 0;
 };
 
 // Reads one preset file into entry; false with the reason when it cannot be read.
@@ -405,31 +335,42 @@ int cmdConvert(const QStringList& args)
     if (!problem.isEmpty())
         return usageError(problem);
 
+    batch::TBatchConfig base;
     // Development source.
-    state::TPresetEntry processing;
-    const state::TPresetEntry* processingPtr = nullptr;
     if (o.source == Options::Source::Auto) {
-        processing.DisplayedName = state::PresetNameAuto();
-        processingPtr = &processing;
-    } else if (o.source == Options::Source::Preset) {
+        base.Processing = batch::TProcessingMode::Camera;
+    } else if (o.source == Options::Source::Own) {
+        base.Processing = batch::TProcessingMode::OwnSettings;
+    } else {
         QString error;
-        if (!loadPresetFile(o.editorPreset, state::ptEditor, processing, &error))
+        if (!loadPresetFile(o.editorPreset, state::ptEditor, base.ProcessingPreset, &error))
             return usageError(QStringLiteral("cannot read the editor preset '%1': %2").arg(o.editorPreset, error));
-        processingPtr = &processing;
+        base.Processing = batch::TProcessingMode::Preset;
     }
     // Save settings.
-    state::TPresetEntry save;
-    save.ParamsType = state::ptSave;
     if (!o.savePreset.isEmpty()) {
+        state::TPresetEntry save;
+        save.ParamsType = state::ptSave;
         QString error;
         if (!loadPresetFile(o.savePreset, state::ptSave, save, &error))
             return usageError(QStringLiteral("cannot read the save preset '%1': %2").arg(o.savePreset, error));
+        base.Save = save.ParamsSave;
     } else {
-        save.ParamsSave = saveStateFromOptions(o);
+        base.Save = saveStateFromOptions(o);
     }
     const QString outDir = QFileInfo(o.outDir).absoluteFilePath();
     if (!QDir().mkpath(outDir) || !QFileInfo(outDir).isDir())
         return usageError(QStringLiteral("cannot create the output folder '%1'").arg(o.outDir));
+    // Once, before any photograph is developed.
+    if (const QString refused = batch::DestinationProblem(outDir); !refused.isEmpty()) {
+        std::fprintf(stderr, "dravik-cli convert: %s; nothing converted\n", qPrintable(refused));
+        return 2;
+    }
+    base.DestinationDirectory = outDir;
+    base.Jobs = o.jobs;
+    base.WriteExif = o.exif;
+    base.AppDataDirectory = state::SettingsStore::AppDataDir();
+    base.LastImageMaxSide = 0; // nobody looks at the developed images
 
     // The files, by source folder, in the order given.
     QStringList folders;
@@ -441,13 +382,10 @@ int cmdConvert(const QStringList& args)
             folders << dir;
         byFolder[dir] << fi.fileName();
     }
-    const QString appData = state::SettingsStore::AppDataDir();
-    const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
-    const QString ext = output::extensionOf(
-        output::TSaveImgManager::ImgFormatToIOFileType(save.ParamsSave.ImgFormat));
 
-    const bool tty = DRAVIK_ISATTY(DRAVIK_FILENO(stderr));
+    const bool tty = StderrIsTerminal();
     Progress progress(int(o.files.size()), tty);
+    batch::TBatchSummary total;
     gInterrupted = false;
     std::signal(SIGINT, onInterrupt);
     const auto t0 = std::chrono::steady_clock::now();
@@ -456,47 +394,39 @@ int cmdConvert(const QStringList& args)
     for (const QString& dir : folders) {
         if (gInterrupted)
             break;
-        const std::vector<QStringList> parts = partition(byFolder[dir], dir, ext, jobs);
-        std::vector<std::unique_ptr<TThreadBatch>> workers;
-        for (const QStringList& part : parts) {
-            auto w = std::make_unique<TThreadBatch>();
-            TThreadBatch* wp = w.get();
-            w->FFilesList = part;
-            w->SourceDirectory = dir;
-            w->DestinationDirectory = outDir;
-            w->PresetProcessing = processingPtr;
-            w->PresetSave = &save;
-            w->WriteExif = o.exif;
-            w->AppDataDirectory = appData;
-            w->CallbackProcessing = [&progress, wp] { progress.fileDone(*wp); };
-            w->CallbackError = [&progress](const batch::TBatchError& e) { progress.runError(e); };
-            workers.push_back(std::move(w));
+        batch::TBatchConfig config = base;
+        config.SourceDirectory = dir;
+        config.Files = byFolder[dir];
+        batch::TBatchCallbacks callbacks;
+        callbacks.FileFinished = [&progress](const batch::TBatchFileReport& r) { progress.fileDone(r); };
+        callbacks.Error = [&progress](const batch::TBatchError& e) { progress.runError(e); };
+        callbacks.Finished = [&total](const batch::TBatchSummary& s) { total.Add(s); };
+        TThreadBatch run(callbacks);
+        if (!run.StartProcessing(std::move(config))) {
+            std::fprintf(stderr, "%sdravik-cli convert: %s\n", tty ? "\r\033[K" : "", qPrintable(run.StartProblem()));
+            total.Error = batch::TBatchError{QStringLiteral("StartError"), run.StartProblem(), nullptr};
+            continue;
         }
-        for (auto& w : workers)
-            w->StartProcessing();
+        // The run's end wakes this wait at once; the time-out only lets Ctrl+C be noticed.
         bool stopping = false;
-        for (;;) {
+        while (!run.WaitFor(std::chrono::milliseconds(200))) {
             if (gInterrupted && !stopping) {
                 stopping = true;
                 if (tty)
                     std::fprintf(stderr, "\r\033[K");
                 std::fprintf(stderr, "Interrupted: stopping after the files in progress...\n");
-                for (auto& w : workers)
-                    w->StopProcessing();
+                run.StopProcessing();
             }
-            if (std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w->IsEnded(); }))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        for (auto& w : workers)
-            w->WaitFor();
+        run.WaitFor();
     }
     std::signal(SIGINT, SIG_DFL);
+    total.Total = int(o.files.size());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    progress.finish(seconds, gInterrupted.load());
+    progress.finish(total, seconds, gInterrupted.load());
     if (gInterrupted)
         return 130;
-    return progress.allWritten() ? 0 : 1;
+    return total.AllWritten() ? 0 : 1;
 }
 
 } // namespace dravik::cli

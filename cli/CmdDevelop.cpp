@@ -1,10 +1,14 @@
 // dravik-cli develop: develops a RAW file and applies the colour corrections as the editor does.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <QFileInfo>
 
 #include "CliCommon.h"
 #include "DevelopState.h"
+#include "output/ImageCodecs.h"
+#include "output/SafeFileWriter.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorParamTable.h"
@@ -183,6 +187,27 @@ state::TEditorParamState stateFromOptions(const DevelopOptions& o, const TRAWPar
     return st;
 }
 
+// Develops with the decoder's parameters into a binary PPM file's bytes: the header, then LibRaw's
+// 8-bit picture written in place after it.
+bool developToPpm(TPyLibraw& decoder, bool half, output::Bytes& ppm)
+{
+    auto header = [](int w, int h) { return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n"; };
+    int w = 0, h = 0;
+    decoder.DevelopedSize(half, w, h);
+    std::string top = header(w, h);
+    int width = 0, height = 0;
+    if (!decoder.DevelopToRGB(ppm, top.size(), width, height))
+        return false;
+    if (width != w || height != h) { // the size worked out beforehand was off: make room again
+        const std::string right = header(width, height);
+        ppm.erase(ppm.begin(), ppm.begin() + std::ptrdiff_t(top.size()));
+        ppm.insert(ppm.begin(), right.size(), 0);
+        top = right;
+    }
+    std::copy(top.begin(), top.end(), ppm.begin());
+    return true;
+}
+
 } // namespace
 
 int cmdDevelop(const QStringList& args)
@@ -209,6 +234,7 @@ int cmdDevelop(const QStringList& args)
     // brightness and contrast, hue and saturation, levels and crop as the editor builds its view.
     TPyLibraw decoder;
     imaging::Bitmap32 view;
+    output::Bytes ppm;
     bool ok = false;
     {
         QuietStderr quiet;
@@ -217,11 +243,29 @@ int cmdDevelop(const QStringList& args)
         if (ok) {
             if (!st && !o.own)
                 st = stateFromOptions(o, *decoder.BaseRAWParameters());
-            ok = pipeline::DevelopState(decoder, st ? &*st : nullptr, o.half, {}, view);
+            const state::TEditorParamState* s = st ? &*st : nullptr;
+            if (o.out.endsWith(QLatin1String(".ppm"), Qt::CaseInsensitive)
+                && (!s || pipeline::CorrectionsAreIdentity(*s, true))) {
+                // Nothing touches the pixels after LibRaw: its picture goes straight into the
+                // file's bytes, without a bitmap in between.
+                pipeline::PrepareDecoder(s, decoder, o.half, {});
+                ok = developToPpm(decoder, o.half, ppm);
+            } else {
+                ok = pipeline::DevelopState(decoder, s, o.half, {}, view);
+            }
         }
     }
     if (!ok)
         return failDecoder(decoder);
+    if (!ppm.empty()) {
+        warnIfPartial(decoder, o.in);
+        try {
+            output::writeFileSafely(o.out, ppm, true);
+        } catch (const std::exception& e) {
+            return fail(QString::fromLocal8Bit(e.what()));
+        }
+        return 0;
+    }
     warnIfPartial(decoder, o.in);
     if (view.isEmpty())
         return fail(QStringLiteral("LibRaw developed an empty image from '%1'").arg(o.in));

@@ -331,19 +331,19 @@ int TFormBatchProc::currentPage() const
 
 bool TFormBatchProc::isRunning() const
 {
-    return FWorker && !FWorker->IsEnded() && !FWorker->Stop.load() && !FFinished;
+    return FWorker && FWorker->IsRunning() && !FFinished;
 }
 
 void TFormBatchProc::pauseRun()
 {
     if (isRunning())
-        FWorker->Pause = true;
+        FWorker->SetPaused(true);
 }
 
 void TFormBatchProc::resumeRun()
 {
-    if (FWorker && !FFinished && !FWorker->Stop.load())
-        FWorker->Pause = false;
+    if (isRunning())
+        FWorker->SetPaused(false);
 }
 
 void TFormBatchProc::message(const QString& caption, const QString& text, int icon)
@@ -469,20 +469,22 @@ void TFormBatchProc::StartBatch()
     StopWorker();
     if (!FInvoker)
         FInvoker = std::make_unique<batch::QtUiThreadInvoker>(this);
-    FWorker = std::make_unique<batch::TThreadBatch>(FInvoker.get());
     FOptimizeFailed.clear();
     FFailed.clear();
     FReport->clear();
     FReport->hide();
     FFinished = false;
 
-    batch::TThreadBatch& w = *FWorker;
-    w.SourceDirectory = FContext.SourceFolder;
-    w.DestinationDirectory = destinationFolder();
-    QDir().mkpath(w.DestinationDirectory);
-    w.FFilesList = FSelection->selectedNames();
+    batch::TBatchConfig config;
+    config.SourceDirectory = FContext.SourceFolder;
+    config.DestinationDirectory = destinationFolder();
+    QDir().mkpath(config.DestinationDirectory);
+    config.Files = FSelection->selectedNames();
+    config.AppDataDirectory = state::SettingsStore::AppDataDir();
+    // The preview needs no more than the view's size.
+    config.LastImageMaxSide = std::max(FImgLastProc->width(), FImgLastProc->height()) * 2;
 
-    FProgress->setMaximum(int(w.FFilesList.size()));
+    FProgress->setMaximum(int(config.Files.size()));
     FProgress->setValue(0);
     FProgress->show();
     FLabelProcess->setText(QStringLiteral("Пожалуйста, подождите..."));
@@ -491,29 +493,40 @@ void TFormBatchProc::StartBatch()
         FPresProc = {};
         FPresProc.ParamsType = state::ptEditor;
         FPresProc.ParamsEditor = FContext.EditorState;
-        w.PresetProcessing = &FPresProc;
-    } else if (FUseLast->isChecked()) {
-        w.PresetProcessing = nullptr;
+        config.Processing = batch::TProcessingMode::Preset;
+        config.ProcessingPreset = FPresProc;
     } else {
         const int i = FContext.EditorPresets ? FContext.EditorPresets->FindByName(FEditorPreset->currentText()) : -1;
-        w.PresetProcessing = i >= 0 ? FContext.EditorPresets->Entry(i) : nullptr;
+        if (FUseLast->isChecked() || i < 0) {
+            config.Processing = batch::TProcessingMode::OwnSettings;
+        } else {
+            config.Processing = batch::TProcessingMode::Preset;
+            config.ProcessingPreset = *FContext.EditorPresets->Entry(i);
+        }
     }
     if (FUseMainSave->isChecked()) {
         FPresSave = {};
         FPresSave.ParamsType = state::ptSave;
         FPresSave.ParamsSave = FContext.SaveState;
-        w.PresetSave = &FPresSave;
+        config.Save = FPresSave.ParamsSave;
     } else {
         const int i = FContext.SavePresets ? FContext.SavePresets->FindByName(FSavePreset->currentText()) : -1;
-        w.PresetSave = i >= 0 ? FContext.SavePresets->Entry(i) : nullptr;
+        if (i >= 0)
+            config.Save = FContext.SavePresets->Entry(i)->ParamsSave;
     }
-    w.AppDataDirectory = state::SettingsStore::AppDataDir();
-    w.CallbackProcessing = [this] { BatchProcessingCallback(); };
-    w.CallbackError = [this](const batch::TBatchError& e) { BatchErrorCallback(e.Kind, e.Message); };
-    w.CallbackFinished = [this] { BatchFinishedCallback(); };
-    w.StartProcessing();
-    if (!w.IsRunning()) // nothing to do (no save settings, the folder gone): end at once
+
+    batch::TBatchCallbacks callbacks;
+    callbacks.FileFinished = [this](const batch::TBatchFileReport& r) { BatchProcessingCallback(r); };
+    callbacks.Error = [this](const batch::TBatchError& e) { BatchErrorCallback(e.Kind, e.Message); };
+    callbacks.Finished = [this](const batch::TBatchSummary&) { BatchFinishedCallback(); };
+    FWorker = std::make_unique<batch::TThreadBatch>(callbacks, FInvoker.get());
+    if (!FWorker->StartProcessing(std::move(config))) {
+        // Nothing to do or nowhere to write: say why and end at once.
+        const QString problem = FWorker->StartProblem();
+        if (!problem.isEmpty())
+            BatchErrorCallback(QStringLiteral("StartError"), problem);
         BatchFinishedCallback();
+    }
 }
 
 void TFormBatchProc::StopWorker()
@@ -525,24 +538,25 @@ void TFormBatchProc::StopWorker()
     FWorker.reset();
 }
 
-void TFormBatchProc::BatchProcessingCallback()
+void TFormBatchProc::BatchProcessingCallback(const batch::TBatchFileReport& r)
 {
-    const batch::TThreadBatch& w = *FWorker;
-    FProgress->setValue(w.CurrentIdx.load());
-    FLabelProcess->setText(QStringLiteral("%1 / %2").arg(w.CurrentIdx.load()).arg(FProgress->maximum()));
-    if (w.CurrentResult.load() == -3)
-        FOptimizeFailed << w.LastFileName;
+    FProgress->setValue(r.Finished);
+    FLabelProcess->setText(QStringLiteral("%1 / %2").arg(r.Finished).arg(FProgress->maximum()));
+    if (r.Result == -3)
+        FOptimizeFailed << r.FileName;
     using batch::TFileOutcome;
-    if (w.LastOutcome == TFileOutcome::Skipped || w.LastOutcome == TFileOutcome::DevelopFailed
-        || w.LastOutcome == TFileOutcome::WriteFailed) {
-        const QString reason = w.LastFileMessage.isEmpty() ? QStringLiteral("файл не обработан") : w.LastFileMessage;
-        FFailed << w.LastFileName + QStringLiteral(": ") + reason;
+    if (r.Outcome == TFileOutcome::Skipped || r.Outcome == TFileOutcome::DevelopFailed
+        || r.Outcome == TFileOutcome::WriteFailed) {
+        const QString reason = r.Message.isEmpty() ? QStringLiteral("файл не обработан") : r.Message;
+        FFailed << r.FileName + QStringLiteral(": ") + reason;
     }
-    const imaging::Bitmap32& last = w.LastImage();
-    FLastImage = last.isEmpty() ? QImage()
-                                : QImage(reinterpret_cast<const uchar*>(last.bits()), last.width(), last.height(),
-                                         int(last.bytesPerLine()), QImage::Format_RGB32)
-                                      .copy();
+    // The preview shows the last photograph converted; a file that gave no picture leaves it.
+    const imaging::Bitmap32& last = r.LastImage;
+    if (last.isEmpty())
+        return;
+    FLastImage = QImage(reinterpret_cast<const uchar*>(last.bits()), last.width(), last.height(),
+                        int(last.bytesPerLine()), QImage::Format_RGB32)
+                     .copy();
     showLastImage();
 }
 

@@ -27,6 +27,7 @@ class QListView;
 namespace dravik::batch {
 class TThreadBatch;
 class QtUiThreadInvoker;
+struct TBatchFileReport;
 }
 namespace dravik::state {
 class TPresets;
@@ -99,7 +100,7 @@ private:
     void RadioButtonParamsClick();
     void StartBatch();
     void StopWorker();
-    void BatchProcessingCallback();
+    void BatchProcessingCallback(const batch::TBatchFileReport& Report);
     void BatchErrorCallback(const QString& kind, const QString& message);
     void BatchFinishedCallback();
     void showLastImage();

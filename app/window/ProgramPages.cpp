@@ -4,6 +4,7 @@
 #include "batch/BatchWizardLauncher.h"
 #include "browse/BrowserPageBinding.h"
 #include "crop/CropDialogLauncher.h"
+#include "editor/LevelsPanelBinding.h"
 #include "editor/TMainHelper.h"
 #include "print/PrintPageBinding.h"
 #include "save/SavePageBinding.h"
@@ -12,6 +13,7 @@ namespace dravik::app {
 
 void InstallProgramPages(TMainForm& Form, editor::TMainHelper& Helper)
 {
+    InstallLevelsPanel(Form, Helper);
     InstallSavePage(Form, Helper);
     InstallPrintPage(Form, Helper);
     InstallCropDialog(Form, Helper);

@@ -6,28 +6,22 @@ class QObject;
 
 namespace dravik::batch {
 
-// How a worker thread reaches the thread that owns the user interface: Run executes the
-// function there and returns once it has run (a synchronous hand-over). The worker waits
-// meanwhile, so the function may read the worker's fields.
+// How a worker thread reaches the thread that owns the user interface: Post queues the function
+// to run there and returns at once, so a worker never waits for the UI thread and the UI thread
+// may block on a worker without a deadlock. Functions posted run in the order they were posted.
 class IUiThreadInvoker {
 public:
     virtual ~IUiThreadInvoker() = default;
-    virtual void Run(const std::function<void()>& fn) = 0;
-    // True on the thread Run hands the functions to.
-    virtual bool IsUiThread() const = 0;
-    // Runs the hand-overs waiting on the UI thread (called there while it waits for a worker,
-    // so a worker that hands something over meanwhile is not left waiting forever).
-    virtual void ProcessPending() = 0;
+    virtual void Post(std::function<void()> Fn) = 0;
 };
 
-// Runs the function on the thread of a QObject that lives on the UI thread, through its event
-// loop (a blocking queued call). Called from that thread itself it runs the function directly.
+// Posts to the event loop of the thread of a QObject (a queued call). The object outlives every
+// batch that posts to it (a batch joins its workers when it is destroyed); functions still queued
+// when the object is destroyed are dropped.
 class QtUiThreadInvoker : public IUiThreadInvoker {
 public:
-    explicit QtUiThreadInvoker(QObject* uiObject) : FUiObject(uiObject) {}
-    void Run(const std::function<void()>& fn) override;
-    bool IsUiThread() const override;
-    void ProcessPending() override;
+    explicit QtUiThreadInvoker(QObject* UiObject) : FUiObject(UiObject) {}
+    void Post(std::function<void()> Fn) override;
 
 private:
     QObject* FUiObject;

@@ -1,22 +1,31 @@
 #include "batch/TThreadBatch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <new>
-#include <typeinfo>
+#include <system_error>
+
+#if defined(DRAVIK_HAVE_OPENMP)
+#include <omp.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
+#include "batch/ThreadName.h"
 #include "imaging/ImageAdjustments.h"
 #include "imaging/LevelsApply.h"
+#include "imaging/ResampleChannels.h"
+#include "imaging/ThreadBudget.h"
+#include "output/IOFileType.h"
 #include "output/ImageCodecs.h"
 #include "output/SafeFileWriter.h"
 #include "output/TSaveImgManager.h"
 #include "pipeline/DevelopPipeline.h"
+#include "raw/DecoderFailure.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorStateForms.h"
 #include "state/TParamsLastUsed.h"
@@ -24,8 +33,6 @@
 namespace dravik::batch {
 
 namespace {
-
-constexpr auto kIdlePoll = std::chrono::milliseconds(100);
 
 QString withTrailingDelimiter(const QString& dir)
 {
@@ -59,9 +66,59 @@ TBatchError describe(std::exception_ptr e)
     return err;
 }
 
+unsigned processorCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The developed image shrunk to fit a square of side `side`; a smaller image stays as it is.
+imaging::Bitmap32 shrunkToFit(imaging::Bitmap32 image, int side)
+{
+    const int longest = std::max(image.width(), image.height());
+    if (image.isEmpty() || longest <= side)
+        return image;
+    const double scale = double(side) / longest;
+    const int w = std::max(1, int(image.width() * scale));
+    const int h = std::max(1, int(image.height() * scale));
+    imaging::Bitmap32 small(w, h);
+    if (!imaging::ResampleChannels(reinterpret_cast<const uint8_t*>(image.bits()), image.width(), image.height(),
+                                   int(image.bytesPerLine()), reinterpret_cast<uint8_t*>(small.bits()), w, h,
+                                   int(small.bytesPerLine()), 4, imaging::ResampleKernel::Linear))
+        return {};
+    return small;
+}
+
 } // namespace
 
-// The objects a run creates on its own thread and frees at its end.
+void TBatchSummary::Add(const TBatchSummary& Other)
+{
+    Total += Other.Total;
+    Finished += Other.Finished;
+    Written += Other.Written;
+    Skipped += Other.Skipped;
+    Failed += Other.Failed;
+    SizeLimitMissed += Other.SizeLimitMissed;
+    Stopped = Stopped || Other.Stopped;
+    if (!Error)
+        Error = Other.Error;
+    Seconds += Other.Seconds;
+}
+
+QString OutputNameKey(const QString& FileName, const QString& OutputExtension)
+{
+    return (output::TSaveImgManager::GetNewFileExtension(FileName, output::IOFileType::ioAny) + OutputExtension)
+        .toLower();
+}
+
+QString DestinationProblem(const QString& Dir)
+{
+    const QString shown = QDir::toNativeSeparators(Dir);
+    if (!QFileInfo(Dir).isDir())
+        return QStringLiteral("The output folder \"%1\" does not exist").arg(shown);
+    QTemporaryFile probe(withTrailingDelimiter(Dir) + QStringLiteral(".dravik-XXXXXX.part"));
+    if (!probe.open())
+        return QStringLiteral("Cannot write into the output folder \"%1\": %2").arg(shown, probe.errorString());
+    return {};
+}
+
+// The objects a worker creates on its own thread and frees at its end.
 struct TThreadBatch::TWorkerObjects {
     explicit TWorkerObjects(const QString& appData) : Memory(appData) {}
     raw::TPyLibraw Decoder;
@@ -69,121 +126,316 @@ struct TThreadBatch::TWorkerObjects {
     state::TParamsLastUsed Memory;
 };
 
-TThreadBatch::TThreadBatch(IUiThreadInvoker* Invoker) : FInvoker(Invoker)
+// Lets a callback that fails on the UI thread end the run, as long as the batch exists; touched
+// on the UI thread only (the posted calls run there, and the batch is destroyed there).
+struct TThreadBatch::TCallbackGuard {
+    TThreadBatch* Owner = nullptr;
+};
+
+TThreadBatch::TThreadBatch(TBatchCallbacks Callbacks, IUiThreadInvoker* Invoker)
+    : FCallbacks(std::move(Callbacks)), FInvoker(Invoker), FGuard(std::make_shared<TCallbackGuard>())
 {
-    Clear();
-    FThread = std::thread([this] { Execute(); });
+    FGuard->Owner = this;
 }
 
 TThreadBatch::~TThreadBatch()
 {
+    FGuard->Owner = nullptr;
     StopProcessing();
     WaitFor();
 }
 
-void TThreadBatch::Clear()
+bool TThreadBatch::StartProcessing(TBatchConfig Config)
 {
-    Pause = true;
-    Stop = false;
-    FFilesList.clear();
-    CurrentIdx = 0;
-    CurrentResult = 0;
-    LastException = nullptr;
-    LastError = {};
-    PresetProcessing = nullptr;
-    PresetSave = nullptr;
-    SourceDirectory.clear();
-    DestinationDirectory.clear();
-}
+    {
+        std::lock_guard lock(FMutex);
+        if (FStarted)
+            return false;
+    }
+    FStartProblem.clear();
+    if (!QFileInfo(Config.SourceDirectory).isDir())
+        FStartProblem = QStringLiteral("The folder \"%1\" does not exist").arg(QDir::toNativeSeparators(Config.SourceDirectory));
+    else if (Config.Files.isEmpty())
+        FStartProblem = QStringLiteral("No files to convert");
+    else if (!Config.Save)
+        FStartProblem = QStringLiteral("No save settings");
+    else
+        FStartProblem = DestinationProblem(Config.DestinationDirectory);
+    if (!FStartProblem.isEmpty())
+        return false;
 
-void TThreadBatch::StartProcessing()
-{
-    if (!QFileInfo(SourceDirectory).isDir() || FFilesList.isEmpty() || !PresetSave)
-        return;
-    SourceDirectory = withTrailingDelimiter(SourceDirectory);
-    DestinationDirectory = withTrailingDelimiter(DestinationDirectory);
-    Stop = false;
-    Pause = false;
+    Config.SourceDirectory = withTrailingDelimiter(Config.SourceDirectory);
+    Config.DestinationDirectory = withTrailingDelimiter(Config.DestinationDirectory);
+    FConfig = std::move(Config);
+    FCameraPreset.DisplayedName = state::PresetNameAuto();
+    switch (FConfig.Processing) {
+    case TProcessingMode::Camera:
+        PresetProcessing = &FCameraPreset;
+        break;
+    case TProcessingMode::OwnSettings:
+        PresetProcessing = nullptr;
+        break;
+    case TProcessingMode::Preset:
+        PresetProcessing = &FConfig.ProcessingPreset;
+        break;
+    }
+
+    // Files whose outputs would share a name form one group, handled by one worker in order.
+    const QString ext =
+        output::extensionOf(output::TSaveImgManager::ImgFormatToIOFileType(FConfig.Save->ImgFormat));
+    std::map<QString, size_t> groupOf;
+    FGroups.clear();
+    for (int i = 0; i < FConfig.Files.size(); ++i) {
+        const QString key = OutputNameKey(FConfig.Files[i], ext);
+        const auto [it, added] = groupOf.emplace(key, FGroups.size());
+        if (added)
+            FGroups.emplace_back();
+        FGroups[it->second].push_back(i);
+    }
+
+    const unsigned wanted = FConfig.Jobs > 0 ? unsigned(FConfig.Jobs) : processorCores();
+    const unsigned jobs = std::max(1u, std::min<unsigned>(wanted, unsigned(FGroups.size())));
+    // The workers share the cores among their own parallel pixel loops.
+    const unsigned pixelThreads = std::max(1u, processorCores() / jobs);
+
+    std::lock_guard lock(FMutex);
+    FStarted = true;
+    FSummary = {};
+    FSummary.Total = int(FConfig.Files.size());
+    FStartTime = std::chrono::steady_clock::now();
+    FRunningWorkers = int(jobs);
+    for (unsigned i = 0; i < jobs; ++i) {
+        try {
+            FThreads.emplace_back([this, pixelThreads] { Execute(pixelThreads); });
+        } catch (const std::system_error&) {
+            FRunningWorkers = int(FThreads.size()); // run with the workers that could be started
+            break;
+        }
+    }
+    if (FThreads.empty()) {
+        FStarted = false;
+        FStartProblem = QStringLiteral("Cannot start a worker thread");
+        return false;
+    }
+    return true;
 }
 
 void TThreadBatch::StopProcessing()
 {
-    Stop = true;
-    Pause = false;
+    std::lock_guard lock(FMutex);
+    if (FStarted && !FEnded) {
+        FStop = true;
+        FStopRequested = true;
+    }
+    FPaused = false;
+    FChanged.notify_all();
+}
+
+void TThreadBatch::SetPaused(bool Paused)
+{
+    std::lock_guard lock(FMutex);
+    FPaused = Paused;
+    FChanged.notify_all();
+}
+
+bool TThreadBatch::IsPaused() const
+{
+    std::lock_guard lock(FMutex);
+    return FPaused;
 }
 
 void TThreadBatch::WaitFor()
 {
-    if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id())
-        return;
-    // Waiting on the UI thread: the worker may be handing a callback over to this very thread,
-    // so the hand-overs keep running until the worker has ended.
-    if (FInvoker && FInvoker->IsUiThread()) {
-        while (!FEnded.load()) {
-            FInvoker->ProcessPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto self = std::this_thread::get_id();
+    for (std::thread& t : FThreads)
+        if (t.get_id() == self)
+            return; // a callback on a worker cannot wait for its own thread
+    for (std::thread& t : FThreads)
+        if (t.joinable())
+            t.join();
+}
+
+bool TThreadBatch::WaitFor(std::chrono::milliseconds Timeout)
+{
+    std::unique_lock lock(FMutex);
+    if (!FStarted)
+        return true;
+    return FChanged.wait_for(lock, Timeout, [this] { return FEnded; });
+}
+
+bool TThreadBatch::IsRunning() const
+{
+    std::lock_guard lock(FMutex);
+    return FStarted && !FEnded;
+}
+
+bool TThreadBatch::IsEnded() const
+{
+    std::lock_guard lock(FMutex);
+    return FEnded;
+}
+
+QString TThreadBatch::StartProblem() const { return FStartProblem; }
+
+int TThreadBatch::CurrentIdx() const
+{
+    std::lock_guard lock(FMutex);
+    return FCurrentIdx;
+}
+
+int TThreadBatch::CurrentResult() const
+{
+    std::lock_guard lock(FMutex);
+    return FCurrentResult;
+}
+
+std::optional<TBatchError> TThreadBatch::LastError() const
+{
+    std::lock_guard lock(FMutex);
+    return FSummary.Error;
+}
+
+void TThreadBatch::Post(std::function<void()> Fn, bool MayFailRun)
+{
+    if (!FInvoker) {
+        std::exception_ptr failed;
+        {
+            std::lock_guard lock(FCallbackMutex);
+            try {
+                Fn();
+            } catch (...) {
+                failed = std::current_exception();
+            }
         }
-    }
-    FThread.join();
-}
-
-bool TThreadBatch::ShuttingDown() { return raw::CancelRAWProcessing.load(); }
-
-void TThreadBatch::Hand(const std::function<void()>& fn)
-{
-    if (!fn)
+        // An error of a callback ends the run, as any other error does.
+        if (failed && MayFailRun)
+            FailRun(failed);
         return;
-    if (FInvoker)
-        FInvoker->Run(fn);
-    else
-        fn();
+    }
+    FInvoker->Post([guard = FGuard, fn = std::move(Fn), MayFailRun] {
+        try {
+            fn();
+        } catch (...) {
+            // An error of a callback ends the run, as any other error does.
+            if (MayFailRun && guard->Owner)
+                guard->Owner->FailRun(std::current_exception());
+        }
+    });
 }
 
-void TThreadBatch::Execute()
+bool TThreadBatch::TakeGroup(size_t& Group)
 {
-#if defined(__linux__)
-    pthread_setname_np(pthread_self(), "ThreadBatch");
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return !FPaused || FStop; });
+    if (FStop || raw::CancelRAWProcessing.load() || FNextGroup >= FGroups.size())
+        return false;
+    Group = FNextGroup++;
+    return true;
+}
+
+bool TThreadBatch::WaitForWork()
+{
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return !FPaused || FStop; });
+    return !FStop && !raw::CancelRAWProcessing.load();
+}
+
+void TThreadBatch::Execute(unsigned PixelThreads)
+{
+    SetCurrentThreadName("ThreadBatch");
+    imaging::ScopedPixelThreads budget(PixelThreads);
+#if defined(DRAVIK_HAVE_OPENMP)
+    omp_set_num_threads(int(PixelThreads)); // LibRaw's own parallel loops on this thread
 #endif
-    while (Pause.load() && !Stop.load() && !ShuttingDown())
-        std::this_thread::sleep_for(kIdlePoll);
-    if (Stop.load() || ShuttingDown()) {
-        FEnded = true;
-        return;
-    }
     std::unique_ptr<TWorkerObjects> objects;
     try {
-        objects = std::make_unique<TWorkerObjects>(AppDataDirectory);
-        objects->Memory.OpenDirectory(SourceDirectory);
-        CurrentIdx = 0;
-        while (!Stop.load() && !ShuttingDown()) {
-            if (Pause.load()) {
-                std::this_thread::sleep_for(kIdlePoll);
-                continue;
+        objects = std::make_unique<TWorkerObjects>(FConfig.AppDataDirectory);
+        // Only each photograph's own settings are read from the folder's memory; the other
+        // sources leave the folder's data file alone.
+        if (!PresetProcessing)
+            objects->Memory.OpenDirectory(FConfig.SourceDirectory);
+        size_t group = 0;
+        while (TakeGroup(group)) {
+            const std::vector<int>& files = FGroups[group];
+            for (size_t k = 0; k < files.size(); ++k) {
+                if (k > 0 && !WaitForWork())
+                    break;
+                ProcessFile(*objects, files[k]);
             }
-            ProcessFile(*objects);
         }
     } catch (...) {
-        LastException = std::current_exception();
-        LastError = describe(LastException);
-        try {
-            if (CallbackError) {
-                const TBatchError err = LastError;
-                Hand([this, &err] { CallbackError(err); });
-            }
-        } catch (...) {
-            // The run is ending anyway; the error already reported is the one that counts.
-        }
-    }
-    FImgProc.clear();
-    try {
-        Hand(CallbackFinished);
-    } catch (...) {
+        FailRun(std::current_exception());
     }
     objects.reset(); // writer, decoder and memory freed on this thread
-    FEnded = true;
+    WorkerEnded();
 }
 
-bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name)
+void TThreadBatch::FailRun(std::exception_ptr Error)
+{
+    TBatchError err = describe(Error);
+    {
+        std::lock_guard lock(FMutex);
+        if (FSummary.Error)
+            return; // the first error is the one that counts
+        FSummary.Error = err;
+        FStop = true;
+        FChanged.notify_all();
+    }
+    if (FCallbacks.Error)
+        Post([cb = FCallbacks.Error, err] { cb(err); }, false);
+}
+
+void TThreadBatch::WorkerEnded()
+{
+    std::optional<TBatchSummary> summary;
+    {
+        std::lock_guard lock(FMutex);
+        if (--FRunningWorkers > 0)
+            return;
+        FSummary.Stopped = FStopRequested && FSummary.Finished < FSummary.Total;
+        FSummary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStartTime).count();
+        summary = FSummary;
+    }
+    // The summary goes out after every report and error, all posted before this point.
+    if (FCallbacks.Finished)
+        Post([cb = FCallbacks.Finished, s = *summary] { cb(s); }, false);
+    std::lock_guard lock(FMutex);
+    FEnded = true;
+    FChanged.notify_all();
+}
+
+void TThreadBatch::Report(TBatchFileReport R)
+{
+    {
+        std::lock_guard lock(FMutex);
+        R.Finished = ++FCurrentIdx;
+        R.Total = FSummary.Total;
+        FSummary.Finished = FCurrentIdx;
+        switch (R.Outcome) {
+        case TFileOutcome::Written:
+            ++FSummary.Written;
+            break;
+        case TFileOutcome::Skipped:
+            ++FSummary.Skipped;
+            break;
+        case TFileOutcome::SizeLimitMissed:
+            FSummary.SizeLimitMissed << R.FileName;
+            ++FSummary.Failed;
+            break;
+        default:
+            ++FSummary.Failed;
+            break;
+        }
+        if (R.Outcome != TFileOutcome::Skipped)
+            FCurrentResult = R.Result; // a file that could not be opened leaves it as it was
+    }
+    if (FCallbacks.FileFinished) {
+        auto shared = std::make_shared<const TBatchFileReport>(std::move(R));
+        Post([cb = FCallbacks.FileFinished, shared] { cb(*shared); }, true);
+    }
+}
+
+bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging::Bitmap32& FImgProc)
 {
     raw::TPyLibraw& decoder = Objects.Decoder;
     if (!PresetProcessing) {
@@ -200,55 +452,64 @@ bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name)
                                   FImgProc);
 }
 
-void TThreadBatch::ProcessFile(TWorkerObjects& Objects)
+void TThreadBatch::ProcessFile(TWorkerObjects& Objects, int Index)
 {
-    const int idx = CurrentIdx.load();
-    const QString name = FFilesList.at(idx);
-    LastFileName = name;
-    LastOutputFile.clear();
-    LastFileMessage.clear();
+    TBatchFileReport r;
+    r.Index = Index;
+    r.FileName = FConfig.Files.at(Index);
+    const QString path = FConfig.SourceDirectory + r.FileName;
+    r.SourceBytes = QFileInfo(path).size();
+    r.Result = output::TSaveImgManager::kResultNothingWritten;
     raw::TPyLibraw& decoder = Objects.Decoder;
-    if (!decoder.OpenRAWFile(SourceDirectory + name, false)) {
+    imaging::Bitmap32 image;
+    if (!decoder.OpenRAWFile(path, false)) {
         // Not a RAW file, or one LibRaw cannot open: counts as done, nothing written.
-        LastOutcome = TFileOutcome::Skipped;
-        LastFileMessage = decoder.LastResultStr();
-    } else if (!Develop(Objects, name)) {
-        LastOutcome = TFileOutcome::DevelopFailed;
-        LastFileMessage = decoder.LastResultStr();
-        CurrentResult = output::TSaveImgManager::kResultNothingWritten;
+        r.Outcome = TFileOutcome::Skipped;
+        r.Message = raw::DecoderFailureText(decoder);
+    } else if (!Develop(Objects, r.FileName, image)) {
+        r.Outcome = TFileOutcome::DevelopFailed;
+        r.Message = raw::DecoderFailureText(decoder);
     } else {
+        // LibRaw's buffers of this file go before the output is made; only the shooting data stays.
+        const raw::TEXIFData exif = *decoder.EXIFData();
+        decoder.CloseRAW();
+        r.Width = image.width();
+        r.Height = image.height();
         output::TSaveImgManager& writer = Objects.Writer;
-        const state::TSaveParamState& save = PresetSave->ParamsSave;
-        writer.AssignBitmap32(FImgProc, WriteExif ? decoder.EXIFData() : nullptr);
+        const state::TSaveParamState& save = *FConfig.Save;
+        writer.AssignBitmap32(image, FConfig.WriteExif ? &exif : nullptr);
+        // The writer has its own copy now: the developed image is kept only as the report asks.
+        if (FConfig.LastImageMaxSide == 0)
+            image.clear();
+        else if (FConfig.LastImageMaxSide > 0)
+            image = shrunkToFit(std::move(image), FConfig.LastImageMaxSide);
         const QString outName = output::TSaveImgManager::GetNewFileExtension(
-            name, output::TSaveImgManager::ImgFormatToIOFileType(save.ImgFormat));
+            r.FileName, output::TSaveImgManager::ImgFormatToIOFileType(save.ImgFormat));
         try {
-            CurrentResult = writer.SaveWithParams(save, DestinationDirectory + outName, QString(), false);
-            if (CurrentResult == output::TSaveImgManager::kResultWritten) {
-                LastOutcome = TFileOutcome::Written;
-                LastOutputFile = writer.LastWrittenFile();
-            } else if (CurrentResult == output::TSaveImgManager::kResultSizeLimitMissed) {
-                LastOutcome = TFileOutcome::SizeLimitMissed;
-                LastFileMessage = QStringLiteral("The JPEG size limit is below the size at quality 10 (%1 KB)")
-                                      .arg(writer.LastOptimizedSize() / 1024);
+            r.Result = writer.SaveWithParams(save, FConfig.DestinationDirectory + outName, QString(), false);
+            if (r.Result == output::TSaveImgManager::kResultWritten) {
+                r.Outcome = TFileOutcome::Written;
+                r.OutputFile = writer.LastWrittenFile();
+                r.OutputBytes = QFileInfo(r.OutputFile).size();
+            } else if (r.Result == output::TSaveImgManager::kResultSizeLimitMissed) {
+                r.Outcome = TFileOutcome::SizeLimitMissed;
+                r.Message = QStringLiteral("The JPEG size limit is below the size at quality 10 (%1 KB)")
+                                .arg(writer.LastOptimizedSize() / 1024);
             } else {
-                LastOutcome = TFileOutcome::WriteFailed;
-                LastFileMessage = QStringLiteral("Nothing was written");
+                r.Outcome = TFileOutcome::WriteFailed;
+                r.Message = QStringLiteral("Nothing was written");
             }
         } catch (const output::WriteError& e) {
             // One output that cannot be written is reported for its file; the run goes on.
-            CurrentResult = kResultWriteFailed;
-            LastOutcome = TFileOutcome::WriteFailed;
-            LastFileMessage = QString::fromStdString(e.what());
+            r.Result = kResultWriteFailed;
+            r.Outcome = TFileOutcome::WriteFailed;
+            r.Message = QString::fromStdString(e.what());
         }
         writer.Clear();
     }
-    decoder.CloseRAW(); // LibRaw's buffers of this file are not kept while the next one loads
-    CurrentIdx = idx + 1;
-    Hand(CallbackProcessing);
-    if (CurrentIdx.load() >= FFilesList.size())
-        Stop = true;
-    FImgProc.clear();
+    decoder.CloseRAW();
+    r.LastImage = std::move(image);
+    Report(std::move(r));
 }
 
 } // namespace dravik::batch

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/ThreadBudget.h"
+
 namespace dravik::imaging::levels_detail {
 
 // Round to the nearest integer, halves to even (the default Round of the pipeline).
@@ -48,7 +50,7 @@ inline int BandCount(int rows, size_t pixelsPerRow)
 {
     if (rows <= 1 || size_t(rows) * pixelsPerRow < kParallelMinPixels)
         return 1;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hw = PixelLoopThreads();
     return int(std::min<unsigned>({ hw, 16u, unsigned(rows) }));
 }
 

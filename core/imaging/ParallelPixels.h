@@ -6,9 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/ThreadBudget.h"
+
 namespace dravik::imaging {
 
-// Runs fn(begin, end) over [0, count) in contiguous chunks, one chunk per hardware thread,
+// Runs fn(begin, end) over [0, count) in contiguous chunks, one chunk per allowed thread
+// (PixelLoopThreads),
 // and returns when all are done. Small jobs stay on the calling thread; if a thread cannot be
 // started, its chunk runs on the calling thread instead. fn must not throw.
 template <class Fn>
@@ -16,7 +19,7 @@ void parallelChunks(size_t count, size_t minPerThread, const Fn& fn)
 {
     constexpr size_t kMaxThreads = 16;
     constexpr size_t kAlign = 64; // chunk starts on a 256-byte boundary of 32-bit pixels
-    const size_t hardware = std::max<size_t>(1, std::thread::hardware_concurrency());
+    const size_t hardware = PixelLoopThreads();
     const size_t byWork = minPerThread ? count / minPerThread : count;
     const size_t threads = std::clamp<size_t>(byWork, 1, std::min(hardware, kMaxThreads));
     if (threads <= 1) {

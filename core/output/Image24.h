@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/Bitmap32.h"
+
 namespace dravik::output {
 
 // The writer's working raster: 24-bit RGB, three bytes per pixel in the order R, G, B,
@@ -31,5 +33,10 @@ struct Image24 {
     }
     bool operator==(const Image24&) const = default;
 };
+
+// Red, green and blue bytes of width ARGB pixels into rgb (3 x width bytes); alpha is dropped.
+void PackRgbRow(const uint32_t* argb, int width, uint8_t* rgb);
+// The 32-bit bitmap as a 24-bit raster.
+Image24 Image24FromBitmap32(const imaging::Bitmap32& bitmap);
 
 } // namespace dravik::output

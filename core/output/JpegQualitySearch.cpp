@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/ThreadBudget.h"
+
 namespace dravik::output {
 
 namespace {
@@ -20,8 +22,7 @@ int qualityOfRung(int rung) { return kLadderTop - rung * kLadderStep; }
 
 int defaultSearchThreads()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(int(n == 0 ? 1 : n), 1, kRungs);
+    return std::clamp(int(imaging::PixelLoopThreads()), 1, kRungs);
 }
 
 JpegSearchResult searchJpegQuality(const Image24& image, int smoothing, const Bytes& exifApp1, int64_t limitBytes,

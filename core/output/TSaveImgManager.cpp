@@ -85,21 +85,7 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
 void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF)
 {
     FChosenJpeg.clear();
-    Image24 img;
-    img.resize(Source.width(), Source.height());
-    // Rows on every core: a 24-megapixel picture is converted for each preview.
-    imaging::parallelChunks(size_t(img.height), 64, [&](size_t begin, size_t end) {
-        for (int y = int(begin); y < int(end); ++y) {
-            const uint32_t* src = Source.scanLine(y);
-            uint8_t* dst = img.row(y);
-            for (int x = 0; x < img.width; ++x) {
-                dst[3 * x + 0] = imaging::redOf(src[x]);
-                dst[3 * x + 1] = imaging::greenOf(src[x]);
-                dst[3 * x + 2] = imaging::blueOf(src[x]);
-            }
-        }
-    });
-    FImgEnView = std::move(img);
+    FImgEnView = Image24FromBitmap32(Source);
     if (EXIF) {
         FExif = ExifFieldsFromShootingData(*EXIF);
         FHasExif = true;

@@ -26,6 +26,14 @@ void PlainToDecoder(raw::TPyLibraw& decoder, bool halfSize)
     decoder.RAWParameters()->HalfSize = halfSize;
 }
 
+void PrepareDecoder(const state::TEditorParamState* st, raw::TPyLibraw& decoder, bool halfSize, StateParts parts)
+{
+    if (st)
+        StateToDecoder(*st, decoder, halfSize, parts.Turn);
+    else
+        PlainToDecoder(decoder, halfSize);
+}
+
 raw::TRAWParameters OriginalParameters(const raw::TRAWParameters& base, raw::TImageFlip flip)
 {
     raw::TRAWParameters p = base;
@@ -64,14 +72,11 @@ void ApplyCorrections(const state::TEditorParamState& st, const imaging::Bitmap3
 bool DevelopState(raw::TPyLibraw& decoder, const state::TEditorParamState* st, bool halfSize, StateParts parts,
                   imaging::Bitmap32& out)
 {
-    if (!st) {
-        PlainToDecoder(decoder, halfSize);
-        return decoder.UpdateProcessedImage(&out, 0, 0);
-    }
-    StateToDecoder(*st, decoder, halfSize, parts.Turn);
+    PrepareDecoder(st, decoder, halfSize, parts);
     if (!decoder.UpdateProcessedImage(&out, 0, 0))
         return false;
-    ApplyCorrections(*st, out, out, parts.Crop);
+    if (st)
+        ApplyCorrections(*st, out, out, parts.Crop);
     return true;
 }
 

@@ -35,6 +35,9 @@ void StateToDecoder(const state::TEditorParamState& st, raw::TPyLibraw& decoder,
 // The "Авто" development: the decoder's parameters as read from the file, black-level offset 0.
 void PlainToDecoder(raw::TPyLibraw& decoder, bool halfSize);
 
+// The development step for any caller: st null means the "Авто" development.
+void PrepareDecoder(const state::TEditorParamState* st, raw::TPyLibraw& decoder, bool halfSize, StateParts parts);
+
 // The parameters of the compare image: the file's own (base), camera white balance, no
 // black-level offset, the given orientation, always full size.
 raw::TRAWParameters OriginalParameters(const raw::TRAWParameters& base, raw::TImageFlip flip);

@@ -12,19 +12,13 @@
 
 #include <libraw/libraw.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
 #include "imaging/RotateBitmap32.h"
+#include "raw/LibRawOpen.h"
 #include "raw/LibRawParams.h"
 
 namespace dravik::raw {
@@ -62,15 +56,6 @@ LibRawPtr initLibRaw(uint32_t flags)
     return data;
 }
 
-int openFile(libraw_data_t* data, const QString& fileName)
-{
-#if defined(_WIN32)
-    return libraw_open_wfile(data, reinterpret_cast<const wchar_t*>(fileName.utf16()));
-#else
-    return libraw_open_file(data, QFile::encodeName(fileName).constData());
-#endif
-}
-
 // Pixel conversion of 8-bit samples, Colors per pixel, rows without padding, into opaque ARGB.
 // Three colours are read as red, green, blue; any other count reads one byte as grey.
 void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors, Bitmap32& target)
@@ -86,38 +71,6 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
         for (size_t i = 0; i < n; ++i, data += step)
             out[i] = imaging::makeColor(data[0], data[0], data[0]);
     }
-}
-
-// Why FileName cannot be a RAW file before LibRaw is asked: empty when it can be tried. Names the
-// real cause (a loop of links, no rights, an empty file) instead of LibRaw's general I/O error.
-QString fileProblem(const QString& FileName)
-{
-#ifndef _WIN32
-    const QByteArray name = QFile::encodeName(FileName);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    if (st.st_size == 0)
-        return QStringLiteral("the file is empty, 0 bytes");
-#else
-    const QFileInfo info(FileName);
-    if (!info.exists())
-        return QStringLiteral("no such file");
-    if (!info.isFile())
-        return info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
-    QFile probe(FileName);
-    if (!probe.open(QIODevice::ReadOnly))
-        return probe.errorString();
-    if (info.size() == 0)
-        return QStringLiteral("the file is empty, 0 bytes");
-#endif
-    return {};
 }
 
 // Whether the picture data of a TIFF-based RAW file (DNG, CR2, NEF, ARW, ...) run past the end of
@@ -277,12 +230,12 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
 
     // Only readable regular files with something in them: a folder, a pipe or a device is no RAW
     // file and must not block the reader, and each refusal says why.
-    if (const QString problem = fileProblem(FileName); !problem.isEmpty()) {
+    if (const QString problem = FileProblem(FileName); !problem.isEmpty()) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
         FLibRawDetail = problem;
         return false;
     }
-    const int openResult = openFile(data, FileName);
+    const int openResult = OpenLibRawFile(data, FileName);
     if (openResult != LIBRAW_SUCCESS) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
         return false;
@@ -340,10 +293,11 @@ int TPyLibraw::LibrawProgressCallback(void* Data, int Stage, int Iteration, int 
     return self && self->StopRequested() ? 1 : CancelRAWProcessing.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+// Develops the open file into LibRaw's 16-bit picture; the callers copy it out and free it.
+bool TPyLibraw::DevelopHandle(bool ApplyParams)
 {
     if (!HasHandle()) {
-        FStringResult = QStringLiteral("Data for ProcessedImageToBitmap32 is nil");
+        FStringResult = QStringLiteral("Data for the development is nil");
         return false;
     }
     libraw_data_t* data = FData->data.get();
@@ -393,14 +347,22 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
                          result);
         return false;
     }
+    return true;
+}
 
-    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
-    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
-    // No third copy of the picture is ever held.
+bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
+{
     if (!Bitmap32) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
+    if (!DevelopHandle(ApplyParams))
+        return false;
+    libraw_data_t* data = FData->data.get();
+
+    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
+    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
+    // No third copy of the picture is ever held.
     auto* libraw = static_cast<LibRaw*>(data->parent_class);
     int width = 0, height = 0, colors = 0, bps = 0;
     libraw->get_mem_image_format(&width, &height, &colors, &bps);
@@ -437,6 +399,40 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
         }
     }
     return true;
+}
+
+bool TPyLibraw::DevelopToRGB(std::vector<uint8_t>& Rgb, size_t Offset, int& Width, int& Height)
+{
+    try {
+        if (!DevelopHandle(true))
+            return false;
+        libraw_data_t* data = FData->data.get();
+        auto* libraw = static_cast<LibRaw*>(data->parent_class);
+        int colors = 0, bps = 0;
+        libraw->get_mem_image_format(&Width, &Height, &colors, &bps);
+        if (bps != 8 || (colors != 1 && colors != 3) || Width <= 0 || Height <= 0) {
+            libraw_free_image(data);
+            FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+            return false;
+        }
+        const size_t pixels = size_t(Width) * size_t(Height);
+        Rgb.resize(Offset + pixels * 3);
+        uint8_t* out = Rgb.data() + Offset;
+        const int copied = libraw->copy_mem_image(out, Width * colors, 0);
+        libraw_free_image(data);
+        if (copied != LIBRAW_SUCCESS) {
+            SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                             copied);
+            return false;
+        }
+        if (colors == 1) // grey to RGB, from the end so nothing unread is written over
+            for (size_t i = pixels; i-- > 0;)
+                out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = out[i];
+        return true;
+    } catch (const std::bad_alloc&) {
+        FStringResult = QStringLiteral("DevelopToRGB: out of memory");
+        return false;
+    }
 }
 
 bool TPyLibraw::LoadImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
@@ -544,7 +540,7 @@ bool TPyLibraw::DevelopedSize(bool HalfSize, int& Width, int& Height) const
     if (!probe)
         return false;
     probe->params.half_size = HalfSize ? 1 : 0;
-    if (openFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
+    if (OpenLibRawFile(probe.get(), FFileName) != LIBRAW_SUCCESS)
         return false;
     probe->params.user_flip = FData->data->params.user_flip;
     if (libraw_adjust_sizes_info_only(probe.get()) != LIBRAW_SUCCESS)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include <QString>
 
@@ -61,6 +62,10 @@ public:
 
     // Develops into Bitmap32 (ARGB, alpha 255); with ApplyParams RAWParameters() are written first.
     bool LoadImageToBitmap32(imaging::Bitmap32* Bitmap32, bool ApplyParams);
+    // Develops with RAWParameters() and writes LibRaw's 8-bit picture as RGB, 3 bytes a pixel,
+    // rows without padding, into Rgb from Offset on (the bytes before are kept). No bitmap in
+    // between: for output that needs no corrections, at the lowest memory peak.
+    bool DevelopToRGB(std::vector<uint8_t>& Rgb, size_t Offset, int& Width, int& Height);
     // Develops with RAWParameters() and, when W or H is not 0, fits the result into W x H.
     bool UpdateProcessedImage(imaging::Bitmap32* Bitmap32, int W, int H);
     // Opens FileName for its embedded thumbnail and puts it, upright and opaque, into Target.
@@ -105,6 +110,7 @@ private:
     struct Handle;
 
     bool ProcessedImageToBitmap32(imaging::Bitmap32* Bitmap32, bool ApplyParams);
+    bool DevelopHandle(bool ApplyParams);
     bool NewHandle();
     void SetLibRawFailure(const QString& Text, int Code);
     static int LibrawProgressCallback(void* Data, int Stage, int Iteration, int Expected);

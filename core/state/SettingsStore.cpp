@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QtEndian>
 
+#include "state/UserDataBaseDir.h"
+
 namespace dravik::state {
 
 namespace {
@@ -31,16 +33,7 @@ QString withSlash(QString path)
 
 QString realAppDataDir()
 {
-#ifdef _WIN32
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
-#else
-    // Only an absolute $XDG_DATA_HOME counts; a relative one is to be ignored.
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-#endif
+    const QString base = UserDataBaseDir();
     return withSlash(base) + kOrganisation + u'/' + kApplication + u'/';
 }
 

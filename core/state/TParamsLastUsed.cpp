@@ -5,13 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
+#include "state/FileSystemRules.h"
 #include "state/ParamStateXML.h"
 #include "state/ProjectValues.h"
 #include "state/StateHost.h"
@@ -120,23 +114,7 @@ private:
 // Folders compare as the file system compares their names: ignoring letter case on Windows and
 // on macOS (whose disks ignore it by default), exactly elsewhere, where Case and case are two
 // folders with two data files.
-bool sameFolder(const QString& a, const QString& b)
-{
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return sameTextAZ(a, b);
-#else
-    return a == b;
-#endif
-}
-
-void markHidden(const QString& path)
-{
-#ifdef Q_OS_WIN
-    SetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), FILE_ATTRIBUTE_HIDDEN);
-#else
-    Q_UNUSED(path); // no hidden attribute here; the file is left as it is
-#endif
-}
+bool sameFolder(const QString& a, const QString& b) { return FileNamesIgnoreCase() ? sameTextAZ(a, b) : a == b; }
 
 QString withTrailingDelimiter(QString dir)
 {
@@ -174,14 +152,7 @@ QString TParamsLastUsed::FolderKey(const QString& Directory)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-bool TParamsLastUsed::IsFullPath(const QString& FileName)
-{
-#ifdef Q_OS_WIN
-    return FileName.size() >= 3 && (FileName[2] == u'\\' || FileName[2] == u'/');
-#else
-    return FileName.startsWith(u'/');
-#endif
-}
+bool TParamsLastUsed::IsFullPath(const QString& FileName) { return IsFullPathName(FileName); }
 
 bool TParamsLastUsed::resolve(const QString& FileName, QString& bare)
 {
@@ -291,7 +262,7 @@ bool TParamsLastUsed::storeOwn(const QString& Name, const std::function<bool(TPr
         return false;
     }
     FProjFile.CloseFile();
-    markHidden(FDataFileName);
+    MarkHidden(FDataFileName);
     if (takeOver) {
         // Only after the folder's file holds them: a failure here leaves copies, never a loss.
         try {

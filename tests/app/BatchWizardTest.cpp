@@ -333,38 +333,61 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
 
 void BatchWizardTest::pauseResumeAndStop()
 {
-    if (!FHaveSamples)
-        DRAVIK_QSKIP_FOR_SAMPLE("camera samples");
+    // Eight copies of the largest sample, so that a run lasts long enough to pause and stop.
+    const QString sample = test::samplePath(QStringLiteral("IMG_5952.CR2"));
+    if (sample.isEmpty())
+        DRAVIK_QSKIP_FOR_SAMPLE("sample IMG_5952.CR2");
+    QTemporaryDir folder, out;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("IMG_%1.CR2").arg(5952 + i);
+        QVERIFY(QFile::copy(sample, folder.filePath(name)));
+        files << name;
+    }
+    app::TBatchWizardContext context;
+    context.SourceFolder = folder.path();
+    context.Files = files;
+    context.EditorPresets = &FEditorPresets;
+    context.SavePresets = &FSavePresets;
+    TFormBatchProc w(context);
     Answers answers;
     answers.reply = QMessageBox::Yes;
-    auto w = makeWizard(answers);
-    QTemporaryDir out;
-    w->show();
-    w->selection()->setAll(true);
-    child<QPushButton>(*w, "ButtonNext")->click();
-    child<QLineEdit>(*w, "DirectoryEditDst")->setText(out.path());
-    child<QPushButton>(*w, "ButtonNext")->click();
-    QCOMPARE(w->currentPage(), 2);
-    auto* progress = child<QProgressBar>(*w, "ProgressBar");
+    w.setDialogRunner([&answers](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            answers.texts << box->text();
+        return answers.reply;
+    });
+    w.show();
+    w.selection()->setAll(true);
+    child<QPushButton>(w, "ButtonNext")->click();
+    child<QLineEdit>(w, "DirectoryEditDst")->setText(out.path());
+    child<QPushButton>(w, "ButtonNext")->click();
+    QCOMPARE(w.currentPage(), 2);
+    auto* progress = child<QProgressBar>(w, "ProgressBar");
 
-    // Paused right after the first file: nothing moves until it resumes.
-    connect(progress, &QProgressBar::valueChanged, w.get(), [&](int value) {
+    // Paused after the first file: the files in progress finish, then nothing moves.
+    connect(progress, &QProgressBar::valueChanged, &w, [&](int value) {
         if (value == 1)
-            w->pauseRun();
-        if (value == 2) // closed after the second file, from outside the worker's hand-over
-            QTimer::singleShot(0, w.get(), [&] { w->close(); });
+            w.pauseRun();
     });
     QVERIFY(QTest::qWaitFor([&] { return progress->value() >= 1; }, 120000));
+    QVERIFY(QTest::qWaitFor([&] { return QDir(out.path()).entryList(QDir::Files).size() == progress->value(); }, 60000));
     QTest::qWait(1500);
-    QCOMPARE(progress->value(), 1);
-    QVERIFY(w->isRunning());
-    w->resumeRun();
-    QVERIFY(QTest::qWaitFor([&] { return !w->isVisible(); }, 120000));
+    const int paused = progress->value();
+    QTest::qWait(1500);
+    QCOMPARE(progress->value(), paused);
+    QVERIFY2(paused < files.size(), "the run did not pause");
+    QVERIFY(w.isRunning());
 
-    // Closing during a run asks, then stops after the file in progress; no partial file is left.
-    QVERIFY(progress->value() < int(FFiles.size()));
+    // Resumed, then closed: it asks, then stops after the files in progress; no partial file.
+    w.resumeRun();
+    QVERIFY(QTest::qWaitFor([&] { return progress->value() > paused; }, 120000));
+    w.close();
+    QVERIFY(!w.isVisible());
     QCOMPARE(answers.texts.value(0), QStringLiteral("Вы действительно хотите прервать пакетную обработку?"));
-    for (const QFileInfo& f : QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QFileInfoList written = QDir(out.path()).entryInfoList(QDir::Files | QDir::Hidden);
+    QVERIFY2(written.size() < files.size(), "the run was not stopped");
+    for (const QFileInfo& f : written) {
         QVERIFY2(f.suffix() == QStringLiteral("jpg"), qPrintable(f.fileName()));
         QImage decoded;
         QVERIFY2(decoded.load(f.filePath()), qPrintable(f.fileName()));

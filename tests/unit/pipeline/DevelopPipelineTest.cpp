@@ -2,6 +2,12 @@
 // and the parameter table every range is read from.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "DngFixture.h"
 #include "TestSamples.h"
 #include "imaging/ImageAdjustments.h"
 #include "imaging/LevelsApply.h"
@@ -219,4 +225,46 @@ TEST(DevelopPipeline, AutoDevelopmentIsTheFilesOwnWithBlackLevelOffsetZero)
     Bitmap32 out;
     ASSERT_TRUE(pipeline::DevelopState(decoder, nullptr, true, {}, out));
     EXPECT_TRUE(out == expected);
+}
+
+// The command line's way without a bitmap gives the bytes of the bitmap's way, after a header it
+// keeps, for a colour photograph and a one-colour picture alike.
+TEST(DevelopPipeline, StraightToRgbBytesEqualsTheBitmap)
+{
+    QTemporaryDir tmp;
+    const QString mono = tmp.filePath("mono.dng");
+    test::DngDescription d;
+    d.monochrome = true;
+    d.fill = test::DngFill::Gradient;
+    ASSERT_TRUE(test::writeDng(d, mono));
+    QStringList files {mono};
+    if (const QString kdc = test::samplePath("RAW_KODAK_DC50.KDC"); !kdc.isEmpty())
+        files << kdc;
+    else
+        ADD_FAILURE() << "sample RAW_KODAK_DC50.KDC not found";
+    for (const QString& file : files) {
+        raw::TPyLibraw a, b;
+        ASSERT_TRUE(a.OpenRAWFile(file, false));
+        ASSERT_TRUE(b.OpenRAWFile(file, false));
+        pipeline::PrepareDecoder(nullptr, a, false, {});
+        pipeline::PrepareDecoder(nullptr, b, false, {});
+        Bitmap32 bitmap;
+        ASSERT_TRUE(a.UpdateProcessedImage(&bitmap, 0, 0));
+        std::vector<uint8_t> rgb {'h', 'd', 'r'};
+        int w = 0, h = 0;
+        ASSERT_TRUE(b.DevelopToRGB(rgb, 3, w, h)) << b.LastResultStr().toStdString();
+        ASSERT_EQ(w, bitmap.width());
+        ASSERT_EQ(h, bitmap.height());
+        ASSERT_EQ(rgb.size(), 3 + size_t(w) * size_t(h) * 3);
+        EXPECT_EQ(std::string(rgb.begin(), rgb.begin() + 3), "hdr");
+        size_t differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = bitmap.pixel(x, y);
+                const uint8_t* q = rgb.data() + 3 + (size_t(y) * w + x) * 3;
+                if (q[0] != uint8_t(p >> 16) || q[1] != uint8_t(p >> 8) || q[2] != uint8_t(p))
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0u) << file.toStdString();
+    }
 }
