@@ -137,23 +137,20 @@ int main(int argc, char** argv)
     }
     std::printf("worker's job alone (median)     : %8.1f ms\n", median(job));
     {
-        // Where the job's time goes.
-        output::TSaveImgManager w;
+        // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and
+        // decoded straight into the preview's bitmap.
         QElapsedTimer t;
         t.start();
-        w.AssignBitmap32(*image, nullptr);
-        const double assign = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const output::Bytes jpeg = output::encodeJpeg(rgb, 85, 0);
+        const output::Bytes jpeg = output::encodeJpeg(*image, 85, 0);
         const double enc = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const output::Image24 decoded = output::decodeJpeg(jpeg.data(), jpeg.size());
-        const double dec = t.nsecsElapsed() / 1e6;
         imaging::Bitmap32 out;
         t.restart();
-        w.ToBitmap32(&out);
-        const double back = t.nsecsElapsed() / 1e6;
-        std::printf("  convert in %.1f, encode %.1f, decode %.1f, convert out %.1f ms\n", assign, enc, dec, back);
+        output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
+        const double dec = t.nsecsElapsed() / 1e6;
+        t.restart();
+        output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
+        const double dec2 = t.nsecsElapsed() / 1e6;
+        std::printf("  encode from the bitmap %.1f, decode into a bitmap %.1f ms (again into the same: %.1f) jpeg %zu\n", enc, dec, dec2, jpeg.size());
     }
     const double p = median(preview), e = median(encode);
     std::printf("runs: %d\n", runs);

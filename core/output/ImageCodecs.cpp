@@ -1,12 +1,14 @@
 #include "output/ImageCodecs.h"
 
+#include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
-#include <algorithm>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -91,10 +93,38 @@ void memTerm(j_compress_ptr cinfo)
     d->size = d->capacity - d->pub.free_in_buffer;
 }
 
+// A Bitmap32 pixel as it lies in memory, in libjpeg-turbo's names: read with the fourth byte
+// ignored, written with it set to 255 (the bitmap's opaque alpha).
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr J_COLOR_SPACE kBitmapReadSpace = kLittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kBitmapWriteSpace = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// The rows the compressor reads: packed RGB, or 32-bit pixels read where they lie. The colour
+// conversion to YCbCr is the same for both, so both give the same file.
+struct JpegInput {
+    int width;
+    int height;
+    const uint8_t* pixels;
+    size_t stride;
+    int components;
+    J_COLOR_SPACE space;
+};
+
+JpegInput inputOf(const Image24& image)
+{
+    return {image.width, image.height, image.rgb.data(), image.stride(), 3, JCS_RGB};
+}
+
+JpegInput inputOf(const imaging::Bitmap32& image)
+{
+    return {image.width(), image.height(), reinterpret_cast<const uint8_t*>(image.bits()), image.bytesPerLine(),
+            4, kBitmapReadSpace};
+}
+
 // Returns false (and fills message) on a libjpeg error. dest->buffer is the caller's to free
 // on every path. *cancelled is set when the caller's cancel flag stopped the encoding, *overCap
 // when the bytes emitted so far already exceed stop.sizeCap (the file can only grow).
-bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Bytes& exifApp1,
                    const JpegStop& stop, MemoryDestination* dest, bool* cancelled, bool* overCap, char* message)
 {
     jpeg_compress_struct cinfo;
@@ -112,8 +142,8 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
     cinfo.dest = &dest->pub;
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = image.components;
+    cinfo.in_color_space = image.space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.smoothing_factor = smoothing;
@@ -135,7 +165,7 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
         }
         int n = 0;
         for (; n < kRowsPerCall && cinfo.next_scanline + JDIMENSION(n) < cinfo.image_height; ++n)
-            rows[n] = const_cast<JSAMPROW>(image.row(int(cinfo.next_scanline) + n));
+            rows[n] = const_cast<JSAMPROW>(image.pixels + (cinfo.next_scanline + JDIMENSION(n)) * image.stride);
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
@@ -143,7 +173,40 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
     return true;
 }
 
-bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* message)
+// Where the decoder writes: a packed RGB raster or a 32-bit bitmap, sized once the header is
+// read. size() reports a failed allocation by returning false (it must not throw past libjpeg).
+struct Image24Target {
+    Image24* image;
+    static constexpr J_COLOR_SPACE space = JCS_RGB;
+    bool size(int w, int h) noexcept
+    {
+        try {
+            image->resize(w, h);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    JSAMPROW row(int y) { return image->row(y); }
+};
+
+struct Bitmap32Target {
+    imaging::Bitmap32* image;
+    static constexpr J_COLOR_SPACE space = kBitmapWriteSpace;
+    bool size(int w, int h) noexcept
+    {
+        try {
+            image->setSize(w, h);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    JSAMPROW row(int y) { return reinterpret_cast<JSAMPROW>(image->scanLine(y)); }
+};
+
+template <typename Target>
+bool decodeJpegRaw(const uint8_t* data, size_t size, Target target, char* message)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -156,18 +219,44 @@ bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* messa
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = Target::space;
     jpeg_start_decompress(&cinfo);
-    // The image was sized before setjmp could fire again from here on; resizing a vector
-    // that already exists does not add a destructor to this frame.
-    image->resize(int(cinfo.output_width), int(cinfo.output_height));
+    if (!target.size(int(cinfo.output_width), int(cinfo.output_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
+        return false;
+    }
+    constexpr int kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image->row(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        int n = 0;
+        for (; n < kRowsPerCall && cinfo.output_scanline + JDIMENSION(n) < cinfo.output_height; ++n)
+            rows[n] = target.row(int(cinfo.output_scanline) + n);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+template <typename Image>
+Bytes encodeJpegOf(const Image& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop)
+{
+    if (image.isEmpty())
+        throw CodecError("JPEG encoder: the image is empty");
+    MemoryDestination dest{};
+    bool cancelled = false;
+    bool overCap = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, stop, &dest, &cancelled, &overCap,
+                                  message);
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
+    if (!ok)
+        throw CodecError(std::string("JPEG encoder: ") + message);
+    stop.stoppedOverCap = overCap;
+    if (cancelled || overCap)
+        return {};
+    return Bytes(dest.buffer, dest.buffer + dest.size);
 }
 
 // ---------------------------------------------------------------- PNG
@@ -312,20 +401,15 @@ Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& 
 
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop)
 {
-    if (image.isEmpty())
-        throw CodecError("JPEG encoder: the image is empty");
-    MemoryDestination dest{};
-    bool cancelled = false;
-    bool overCap = false;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeJpegRaw(image, quality, smoothing, exifApp1, stop, &dest, &cancelled, &overCap, message);
-    std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
-    if (!ok)
-        throw CodecError(std::string("JPEG encoder: ") + message);
-    stop.stoppedOverCap = overCap;
-    if (cancelled || overCap)
-        return {};
-    return Bytes(dest.buffer, dest.buffer + dest.size);
+    return encodeJpegOf(image, quality, smoothing, exifApp1, stop);
+}
+
+Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                 const std::atomic<bool>* cancel)
+{
+    JpegStop stop;
+    stop.cancel = cancel;
+    return encodeJpegOf(image, quality, smoothing, exifApp1, stop);
 }
 
 Image24 decodeJpeg(const uint8_t* data, size_t size)
@@ -334,9 +418,22 @@ Image24 decodeJpeg(const uint8_t* data, size_t size)
     char message[JMSG_LENGTH_MAX] = {};
     if (!data || size == 0)
         throw CodecError("JPEG decoder: no data");
-    if (!decodeJpegRaw(data, size, &image, message))
+    if (!decodeJpegRaw(data, size, Image24Target{&image}, message))
         throw CodecError(std::string("JPEG decoder: ") + message);
     return image;
+}
+
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out)
+{
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!data || size == 0) {
+        out.clear();
+        throw CodecError("JPEG decoder: no data");
+    }
+    if (!decodeJpegRaw(data, size, Bitmap32Target{&out}, message)) {
+        out.clear();
+        throw CodecError(std::string("JPEG decoder: ") + message);
+    }
 }
 
 Bytes encodePng(const Image24& image)
