@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -121,11 +125,27 @@ JpegInput inputOf(const imaging::Bitmap32& image)
             4, kBitmapReadSpace};
 }
 
-// Returns false (and fills message) on a libjpeg error. dest->buffer is the caller's to free
-// on every path. *cancelled is set when the caller's cancel flag stopped the encoding, *overCap
-// when the bytes emitted so far already exceed stop.sizeCap (the file can only grow).
-bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Bytes& exifApp1,
-                   const JpegStop& stop, MemoryDestination* dest, bool* cancelled, bool* overCap, char* message)
+int64_t memEmitted(const jpeg_destination_mgr* dest)
+{
+    const auto* d = reinterpret_cast<const MemoryDestination*>(dest);
+    return int64_t(d->pub.next_output_byte - d->buffer);
+}
+
+MemoryDestination* memoryDestination(MemoryDestination* dest)
+{
+    dest->pub.init_destination = memInit;
+    dest->pub.empty_output_buffer = memEmpty;
+    dest->pub.term_destination = memTerm;
+    return dest;
+}
+
+// Returns false (and fills message) on a libjpeg error; what the destination holds is the
+// caller's to free on every path. *cancelled is set when the caller's cancel flag stopped the
+// encoding, *overCap when the bytes emitted so far (emitted, needed only with a cap) already
+// exceed stop.sizeCap (the file can only grow).
+bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Bytes& exifApp1, const JpegStop& stop,
+                   jpeg_destination_mgr* dest, int64_t (*emitted)(const jpeg_destination_mgr*), bool* cancelled,
+                   bool* overCap, char* message)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -136,10 +156,7 @@ bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Byt
         return false;
     }
     jpeg_create_compress(&cinfo);
-    dest->pub.init_destination = memInit;
-    dest->pub.empty_output_buffer = memEmpty;
-    dest->pub.term_destination = memTerm;
-    cinfo.dest = &dest->pub;
+    cinfo.dest = dest;
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
     cinfo.input_components = image.components;
@@ -158,7 +175,7 @@ bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Byt
             jpeg_destroy_compress(&cinfo);
             return true;
         }
-        if (stop.sizeCap >= 0 && int64_t(dest->pub.next_output_byte - dest->buffer) > stop.sizeCap) {
+        if (stop.sizeCap >= 0 && emitted(dest) > stop.sizeCap) {
             *overCap = true;
             jpeg_destroy_compress(&cinfo);
             return true;
@@ -205,8 +222,25 @@ struct Bitmap32Target {
     JSAMPROW row(int y) { return reinterpret_cast<JSAMPROW>(image->scanLine(y)); }
 };
 
+// Where the decoder reads from: attach(cinfo, source) installs the source manager.
+struct JpegSource {
+    void (*attach)(j_decompress_ptr, void*);
+    void* source;
+};
+
+struct MemorySource {
+    const uint8_t* data;
+    size_t size;
+};
+
+void attachMemorySource(j_decompress_ptr cinfo, void* source)
+{
+    const auto* m = static_cast<const MemorySource*>(source);
+    jpeg_mem_src(cinfo, m->data, static_cast<unsigned long>(m->size));
+}
+
 template <typename Target>
-bool decodeJpegRaw(const uint8_t* data, size_t size, Target target, char* message)
+bool decodeJpegRaw(JpegSource source, Target target, char* message)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -217,7 +251,7 @@ bool decodeJpegRaw(const uint8_t* data, size_t size, Target target, char* messag
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    source.attach(&cinfo, source.source);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = Target::space;
     jpeg_start_decompress(&cinfo);
@@ -248,8 +282,8 @@ Bytes encodeJpegOf(const Image& image, int quality, int smoothing, const Bytes& 
     bool cancelled = false;
     bool overCap = false;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, stop, &dest, &cancelled, &overCap,
-                                  message);
+    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, stop, &memoryDestination(&dest)->pub,
+                                  memEmitted, &cancelled, &overCap, message);
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
     if (!ok)
         throw CodecError(std::string("JPEG encoder: ") + message);
@@ -257,6 +291,221 @@ Bytes encodeJpegOf(const Image& image, int quality, int smoothing, const Bytes& 
     if (cancelled || overCap)
         return {};
     return Bytes(dest.buffer, dest.buffer + dest.size);
+}
+
+// ---------------------------------------------------------------- JPEG decoded while encoded
+// The encoder's bytes in fixed-size chunks that never move once written. Each chunk is handed
+// to the decoder on another thread as soon as it is full, so the decoding runs beside the
+// encoding instead of after it.
+struct ChunkStream {
+    static constexpr size_t kChunkSize = size_t(1) << 15;
+    struct FreeChunk {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::mutex mutex;
+    std::condition_variable more;
+    std::vector<std::unique_ptr<uint8_t, FreeChunk>> chunks;
+    size_t published = 0;   // chunks the decoder may read
+    size_t lastSize = 0;    // bytes in the last chunk once finished
+    bool finished = false;  // the encoder wrote its last byte
+    bool abandoned = false; // the encoder failed: the decoder gives up
+
+    void publish(size_t count, bool last, size_t lastBytes)
+    {
+        {
+            std::lock_guard lock(mutex);
+            published = count;
+            if (last) {
+                finished = true;
+                lastSize = lastBytes;
+            }
+        }
+        more.notify_all();
+    }
+    void abandon()
+    {
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+        }
+        more.notify_all();
+    }
+    // The whole file; only once the encoder and the decoder are done.
+    Bytes joined() const
+    {
+        Bytes out;
+        if (!finished)
+            return out;
+        out.reserve((chunks.size() - 1) * kChunkSize + lastSize);
+        for (size_t i = 0; i < chunks.size(); ++i)
+            out.insert(out.end(), chunks[i].get(), chunks[i].get() + (i + 1 == chunks.size() ? lastSize : kChunkSize));
+        return out;
+    }
+};
+
+struct StreamDestination {
+    jpeg_destination_mgr pub;
+    ChunkStream* stream;
+};
+
+// Adds a chunk and points the encoder at it; false when memory ran out.
+bool streamNextChunk(StreamDestination* d)
+{
+    uint8_t* chunk = static_cast<uint8_t*>(std::malloc(ChunkStream::kChunkSize));
+    if (!chunk)
+        return false;
+    try {
+        std::lock_guard lock(d->stream->mutex);
+        d->stream->chunks.emplace_back(chunk);
+    } catch (const std::bad_alloc&) {
+        std::free(chunk);
+        return false;
+    }
+    d->pub.next_output_byte = chunk;
+    d->pub.free_in_buffer = ChunkStream::kChunkSize;
+    return true;
+}
+
+void streamInit(j_compress_ptr cinfo)
+{
+    if (!streamNextChunk(reinterpret_cast<StreamDestination*>(cinfo->dest)))
+        failOutOfMemory(cinfo);
+}
+
+boolean streamEmpty(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    size_t count;
+    {
+        std::lock_guard lock(d->stream->mutex);
+        count = d->stream->chunks.size();
+    }
+    d->stream->publish(count, false, 0);
+    if (!streamNextChunk(d))
+        failOutOfMemory(cinfo);
+    return TRUE;
+}
+
+void streamTerm(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    size_t count;
+    {
+        std::lock_guard lock(d->stream->mutex);
+        count = d->stream->chunks.size();
+    }
+    d->stream->publish(count, true, ChunkStream::kChunkSize - d->pub.free_in_buffer);
+}
+
+struct StreamSource {
+    jpeg_source_mgr pub;
+    ChunkStream* stream;
+    size_t next; // the chunk to read next
+};
+
+void streamSourceInit(j_decompress_ptr) {}
+void streamSourceTerm(j_decompress_ptr) {}
+
+// Waits for the next chunk. Past the end of a finished file an end-of-image marker is supplied
+// (as libjpeg's memory source does); an abandoned encoding ends the decoding with an error.
+boolean streamFill(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    const uint8_t* chunk = nullptr;
+    size_t size = 0;
+    bool abandoned = false;
+    {
+        std::unique_lock lock(src->stream->mutex);
+        ChunkStream& st = *src->stream;
+        st.more.wait(lock, [&] { return st.published > src->next || st.finished || st.abandoned; });
+        if (st.published > src->next) {
+            chunk = st.chunks[src->next].get();
+            size = st.finished && src->next + 1 == st.published ? st.lastSize : ChunkStream::kChunkSize;
+            ++src->next;
+        } else {
+            abandoned = st.abandoned;
+        }
+    }
+    // The lock is released before libjpeg may jump out of this function.
+    if (abandoned)
+        ERREXIT(cinfo, JERR_INPUT_EOF);
+    if (!chunk) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        chunk = kEndOfImage;
+        size = 2;
+    }
+    src->pub.next_input_byte = chunk;
+    src->pub.bytes_in_buffer = size;
+    return TRUE;
+}
+
+void streamSkip(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        streamFill(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void attachStreamSource(j_decompress_ptr cinfo, void* source)
+{
+    auto* src = static_cast<StreamSource*>(source);
+    src->pub.init_source = streamSourceInit;
+    src->pub.fill_input_buffer = streamFill;
+    src->pub.skip_input_data = streamSkip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = streamSourceTerm;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    cinfo->src = &src->pub;
+}
+
+template <typename Image>
+Bytes encodeJpegDecodingOf(const Image& image, int quality, int smoothing, const Bytes& exifApp1,
+                           imaging::Bitmap32& decoded)
+{
+    if (image.isEmpty())
+        throw CodecError("JPEG encoder: the image is empty");
+    ChunkStream stream;
+    StreamSource source{{}, &stream, 0};
+    imaging::Bitmap32 out;
+    bool decodedOk = false;
+    char decodeMessage[JMSG_LENGTH_MAX] = {};
+    std::thread decoder;
+    try {
+        decoder = std::thread([&] {
+            decodedOk = decodeJpegRaw({attachStreamSource, &source}, Bitmap32Target{&out}, decodeMessage);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        Bytes jpeg = encodeJpeg(image, quality, smoothing, exifApp1);
+        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), decoded);
+        return jpeg;
+    }
+    StreamDestination dest{{}, &stream};
+    dest.pub.init_destination = streamInit;
+    dest.pub.empty_output_buffer = streamEmpty;
+    dest.pub.term_destination = streamTerm;
+    bool cancelled = false;
+    bool overCap = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, JpegStop{}, &dest.pub, nullptr,
+                                  &cancelled, &overCap, message);
+    if (!ok)
+        stream.abandon();
+    decoder.join();
+    if (!ok)
+        throw CodecError(std::string("JPEG encoder: ") + message);
+    if (!decodedOk)
+        throw CodecError(std::string("JPEG decoder: ") + decodeMessage);
+    decoded = std::move(out);
+    return stream.joined();
 }
 
 // ---------------------------------------------------------------- PNG
@@ -412,13 +661,26 @@ Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, con
     return encodeJpegOf(image, quality, smoothing, exifApp1, stop);
 }
 
+Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded)
+{
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
+}
+
+Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded)
+{
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
+}
+
 Image24 decodeJpeg(const uint8_t* data, size_t size)
 {
     Image24 image;
     char message[JMSG_LENGTH_MAX] = {};
     if (!data || size == 0)
         throw CodecError("JPEG decoder: no data");
-    if (!decodeJpegRaw(data, size, Image24Target{&image}, message))
+    MemorySource source{data, size};
+    if (!decodeJpegRaw({attachMemorySource, &source}, Image24Target{&image}, message))
         throw CodecError(std::string("JPEG decoder: ") + message);
     return image;
 }
@@ -430,7 +692,8 @@ void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& o
         out.clear();
         throw CodecError("JPEG decoder: no data");
     }
-    if (!decodeJpegRaw(data, size, Bitmap32Target{&out}, message)) {
+    MemorySource source{data, size};
+    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message)) {
         out.clear();
         throw CodecError(std::string("JPEG decoder: ") + message);
     }

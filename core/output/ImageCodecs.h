@@ -39,6 +39,12 @@ Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& 
 // straight from the 32-bit pixels (alpha ignored): no 24-bit copy of a large picture is made.
 Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1 = {},
                  const std::atomic<bool>* cancel = nullptr);
+// Encodes as encodeJpeg does (the same bytes) and decodes the file into `decoded` as it is
+// written, on a second thread: the decoding costs little more time than the encoding alone.
+Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded);
+Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded);
 // Decodes a JPEG held in memory into RGB. Throws CodecError on a damaged stream.
 Image24 decodeJpeg(const uint8_t* data, size_t size);
 inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), data.size()); }

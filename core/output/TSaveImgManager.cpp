@@ -229,18 +229,29 @@ int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, 
     if ((Quality < 1 && SizeLimitBytes < 1) || Smooth < 0)
         return -2;
     FJpegSmoothing = std::min(Smooth, 100);
-    std::optional<PreparedBitmap> prepared;
-    if (Bitmap32)
-        prepared.emplace(FWidth, FHeight);
     Bytes stream;
+    imaging::Bitmap32 decoded;
     if (SizeLimitBytes < 1) {
         FQuality = FJpegQuality = std::min(Quality, 100);
-        stream = FImgEnView.isEmpty() && FSource ? encodeJpeg(*FSource, FJpegQuality, FJpegSmoothing, ExifApp1())
-                                                 : encodeJpeg(WorkingImage24(), FJpegQuality, FJpegSmoothing, ExifApp1());
+        const Bytes exif = ExifApp1();
+        const bool fromSource = FImgEnView.isEmpty() && FSource;
+        if (Bitmap32) // decoded while it is encoded
+            stream = fromSource ? encodeJpegDecoding(*FSource, FJpegQuality, FJpegSmoothing, exif, decoded)
+                                : encodeJpegDecoding(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif, decoded);
+        else
+            stream = fromSource ? encodeJpeg(*FSource, FJpegQuality, FJpegSmoothing, exif)
+                                : encodeJpeg(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif);
     } else {
+        std::optional<PreparedBitmap> prepared;
+        if (Bitmap32)
+            prepared.emplace(FWidth, FHeight);
         FQuality = CalcJPEGQuality(stream, SizeLimitBytes);
         if (FQuality == -1)
             return -3;
+        if (Bitmap32) {
+            decoded = prepared->Take();
+            decodeJpegToBitmap32(stream.data(), stream.size(), decoded);
+        }
     }
     // The working image is now the decoding of that JPEG, and the JPEG itself is what a later
     // WriteFile stores. The decoding is made only for the caller's bitmap; a 24-bit raster of
@@ -248,11 +259,8 @@ int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, 
     FSource.reset();
     FImgEnView.clear();
     FChosenJpeg = std::move(stream);
-    if (Bitmap32) {
-        imaging::Bitmap32 decoded = prepared->Take();
-        decodeJpegToBitmap32(FChosenJpeg.data(), FChosenJpeg.size(), decoded);
+    if (Bitmap32)
         *Bitmap32 = std::move(decoded);
-    }
     return int64_t(FChosenJpeg.size());
 }
 

@@ -140,6 +140,44 @@ TEST(ImageCodecs, JpegThroughBitmap32MatchesTheRgbPathExactly)
     EXPECT_THROW(encodeJpeg(Bitmap32(), 90, 0), CodecError);
 }
 
+// The preview's JPEG is decoded on a second thread as the encoder writes it, chunk by chunk:
+// the file must be encodeJpeg's and the picture that file's decoding, from either source.
+TEST(ImageCodecs, JpegDecodedWhileEncodedIsTheFileAndItsDecoding)
+{
+    ExifFields exif;
+    exif.model = "Canon EOS 30D";
+    struct Case {
+        int w, h, quality;
+        bool withExif;
+    };
+    const Case cases[] = {
+        {1, 1, 80, false},     // less than one chunk
+        {123, 77, 85, true},
+        {640, 480, 100, false}, // many chunks
+    };
+    for (const Case& c : cases) {
+        const Image24 rgb = makeTestImage(c.w, c.h, 7);
+        const Bytes app1 = c.withExif ? buildExifApp1(exif) : Bytes{};
+        const Bytes expected = encodeJpeg(rgb, c.quality, 0, app1);
+        Bitmap32 expectedPicture;
+        decodeJpegToBitmap32(expected.data(), expected.size(), expectedPicture);
+        for (const bool fromBitmap : {false, true}) {
+            Bitmap32 decoded;
+            const Bytes jpeg = fromBitmap ? encodeJpegDecoding(bitmapOf(rgb), c.quality, 0, app1, decoded)
+                                          : encodeJpegDecoding(rgb, c.quality, 0, app1, decoded);
+            EXPECT_EQ(jpeg, expected) << c.w << "x" << c.h << (fromBitmap ? " bitmap" : " rgb");
+            EXPECT_TRUE(decoded == expectedPicture) << c.w << "x" << c.h << (fromBitmap ? " bitmap" : " rgb");
+        }
+    }
+    EXPECT_GT(encodeJpeg(makeTestImage(640, 480, 7), 100, 0).size(), size_t(4) << 15);
+    // An encoder that fails before its first byte must not leave the decoder waiting.
+    Image24 tooWide;
+    tooWide.resize(70000, 1);
+    Bitmap32 decoded;
+    EXPECT_THROW(encodeJpegDecoding(tooWide, 90, 0, {}, decoded), CodecError);
+    EXPECT_THROW(encodeJpegDecoding(Image24(), 90, 0, {}, decoded), CodecError);
+}
+
 TEST(ImageCodecs, DecodingADamagedJpegIntoABitmapLeavesItEmpty)
 {
     const Bytes jpeg = encodeJpeg(makeTestImage(40, 30), 90, 0);
