@@ -137,20 +137,25 @@ int main(int argc, char** argv)
     }
     std::printf("worker's job alone (median)     : %8.1f ms\n", median(job));
     {
-        // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and
-        // decoded straight into the preview's bitmap.
-        QElapsedTimer t;
-        t.start();
-        const output::Bytes jpeg = output::encodeJpeg(*image, 85, 0);
-        const double enc = t.nsecsElapsed() / 1e6;
-        imaging::Bitmap32 out;
-        t.restart();
-        output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
-        const double dec = t.nsecsElapsed() / 1e6;
-        t.restart();
-        output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
-        const double dec2 = t.nsecsElapsed() / 1e6;
-        std::printf("  encode from the bitmap %.1f, decode into a bitmap %.1f ms (again into the same: %.1f) jpeg %zu\n", enc, dec, dec2, jpeg.size());
+        // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and decoded
+        // into the preview's bitmap on a second thread while it is written.
+        std::vector<double> enc, dec, both;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const output::Bytes jpeg = output::encodeJpeg(*image, 85, 0);
+            enc.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 out;
+            t.restart();
+            output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
+            dec.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 decoded;
+            t.restart();
+            output::encodeJpegDecoding(*image, 85, 0, {}, decoded);
+            both.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("  encode from the bitmap %.1f, decode into a new bitmap %.1f, both at once %.1f ms (medians)\n",
+                    median(enc), median(dec), median(both));
     }
     const double p = median(preview), e = median(encode);
     std::printf("runs: %d\n", runs);
