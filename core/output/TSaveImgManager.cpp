@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <QFileInfo>
@@ -81,18 +82,22 @@ Image24 image24Of(const imaging::Bitmap32& Source)
 class PreparedBitmap {
 public:
     PreparedBitmap(int Width, int Height)
-        : FThread([this, Width, Height] {
-              try {
-                  FBitmap.setSize(Width, Height);
-              } catch (const std::bad_alloc&) {
-                  return; // the decoder asks again and reports it
-              }
-              auto* bytes = reinterpret_cast<volatile uint8_t*>(FBitmap.bits());
-              const size_t size = FBitmap.pixelCount() * 4;
-              for (size_t i = 0; i < size; i += 4096)
-                  bytes[i] = 0;
-          })
     {
+        try {
+            FThread = std::thread([this, Width, Height] {
+                try {
+                    FBitmap.setSize(Width, Height);
+                } catch (const std::bad_alloc&) {
+                    return; // the decoder asks again and reports it
+                }
+                auto* bytes = reinterpret_cast<volatile uint8_t*>(FBitmap.bits());
+                const size_t size = FBitmap.pixelCount() * 4;
+                for (size_t i = 0; i < size; i += 4096)
+                    bytes[i] = 0;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the decoder sizes the bitmap itself.
+        }
     }
     ~PreparedBitmap()
     {
@@ -101,13 +106,14 @@ public:
     }
     imaging::Bitmap32 Take()
     {
-        FThread.join();
+        if (FThread.joinable())
+            FThread.join();
         return std::move(FBitmap);
     }
 
 private:
     imaging::Bitmap32 FBitmap;
-    std::thread FThread; // last: started once FBitmap exists
+    std::thread FThread;
 };
 
 } // namespace
