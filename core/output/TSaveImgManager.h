@@ -28,7 +28,8 @@ ResampleFilter FilterOf(state::TInterpAlg alg);
 ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif);
 
 // The image writer: turns a finished photograph into a JPEG, PNG, BMP or TIFF file.
-// One instance per thread; instances share nothing. File-system failures are raised as
+// One instance per thread; instances share nothing but a bitmap given to the sharing
+// AssignBitmap32, which they only read. File-system failures are raised as
 // WriteError (output/SafeFileWriter.h), encoder failures as CodecError.
 class TSaveImgManager {
 public:
