@@ -11,15 +11,13 @@
 #include <QStatusBar>
 
 #include "BitmapView.h"
+#include "browse/RawExtensions.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 
 namespace dravik::app {
 
 namespace {
-
-// The extensions that make a file a RAW file (compared in lower case).
-const char* const kRawExtensions[] = {"cr2", "raf", "nef", "orf", "rw2", "dng", "srw", "arw", "crw", "raw", "kdc", "dcr"};
 
 constexpr int kProgressMax = 20;
 
@@ -56,11 +54,8 @@ QString RawPreviewWindow::firstRawFile(const QString& Folder)
 {
     const QDir dir(Folder);
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString ext = fi.suffix().toLower();
-        for (const char* raw : kRawExtensions) {
-            if (ext == QLatin1String(raw))
-                return fi.absoluteFilePath();
-        }
+        if (browse::IsRawFile(fi.fileName()))
+            return fi.absoluteFilePath();
     }
     return {};
 }

@@ -1,9 +1,14 @@
-// The per-folder memory on big folders, as ratios to the same operation on a folder of one photo:
-//   Store/N     SetParamsForFile for one photograph in a folder file that holds N edited photos
-//               (open, test-write, find the element, write the state, rewrite, close)
-//   Open/N      OpenDirectory of that folder (loading the edited and saved marks)
-//   Sort/N      NaturalCompare ordering N file names, against std::sort with QString::compare
-// Every write rewrites the whole file, so Store grows with the folder; this shows by how much.
+// The per-folder memory on big folders, as ratios to what the file's bytes cost on their own:
+//   Store/N       SetParamsForFile for one photograph in a folder file that holds N edited photos,
+//                 repeated by one object (the editor storing after every accepted change)
+//   StoreCold/N   the same from a fresh object, which has to read the file first (the first store
+//                 after opening, or after another program stored): the editor's worst stall
+//   WriteFloor/N  writing that file's bytes to a new file, syncing it and renaming it over the file
+//   Open/N        OpenDirectory of that folder from a fresh object (loading the marks)
+//   ReadFloor/N   reading that file's bytes and decoding them into a string
+//   Sort/N        NaturalCompare ordering N file names, against std::sort with QString::compare
+// The file format is one block, so every store rewrites the whole file: WriteFloor is the least a
+// store can cost, and Store / WriteFloor shows what the memory adds to it.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +19,8 @@
 #include <string>
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -90,6 +97,7 @@ void BM_Store(benchmark::State& state)
 {
     Folder folder(int(state.range(0)));
     const QString photo = folder.tmp.path() + "/photos/IMG_0.CR2";
+    folder.memory->SetParamsForFile(photo); // the editor has the folder open already
     int i = 0;
     for (auto _ : state) {
         folder.host.state.Contrast = ++i % 100;
@@ -97,14 +105,54 @@ void BM_Store(benchmark::State& state)
     }
 }
 
+void BM_StoreCold(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const QString photo = folder.tmp.path() + "/photos/IMG_0.CR2";
+    int i = 0;
+    for (auto _ : state) {
+        TParamsLastUsed editor(folder.tmp.path() + "/appdata", &folder.host);
+        folder.host.state.Contrast = ++i % 100;
+        benchmark::DoNotOptimize(editor.SetParamsForFile(photo));
+    }
+}
+
+void BM_WriteFloor(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const QString path = folder.tmp.path() + "/photos/ZelmarRAWParams.dat";
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    for (auto _ : state) {
+        QSaveFile out(folder.tmp.path() + "/photos/copy.dat"); // new file, synced, renamed over
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        benchmark::DoNotOptimize(out.commit());
+    }
+}
+
 void BM_Open(benchmark::State& state)
 {
     Folder folder(int(state.range(0)));
     const QString dir = folder.tmp.path() + "/photos";
-    TParamsLastUsed browser(folder.tmp.path() + "/appdata");
     for (auto _ : state) {
-        browser.CloseDirectory();
+        TParamsLastUsed browser(folder.tmp.path() + "/appdata");
         benchmark::DoNotOptimize(browser.OpenDirectory(dir));
+    }
+}
+
+void BM_ReadFloor(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const QString path = folder.tmp.path() + "/photos/ZelmarRAWParams.dat";
+    for (auto _ : state) {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 4),
+            (bytes.size() - 12) / 2);
+        benchmark::DoNotOptimize(text.constData());
     }
 }
 
@@ -137,7 +185,10 @@ void BM_SortPlain(benchmark::State& state)
     }
 }
 
+BENCHMARK(BM_WriteFloor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFloor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortPlain)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortNatural)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -156,8 +207,10 @@ public:
     {
         ConsoleReporter::Finalize();
         const std::pair<const char*, const char*> pairs[] = {
-            {"BM_Store/100", "BM_Store/1"}, {"BM_Store/1000", "BM_Store/1"}, {"BM_Store/5000", "BM_Store/1"},
-            {"BM_Open/100", "BM_Open/1"},   {"BM_Open/1000", "BM_Open/1"},   {"BM_Open/5000", "BM_Open/1"},
+            {"BM_Store/1000", "BM_WriteFloor/1000"}, {"BM_Store/5000", "BM_WriteFloor/5000"},
+            {"BM_StoreCold/1000", "BM_WriteFloor/1000"}, {"BM_StoreCold/5000", "BM_WriteFloor/5000"},
+            {"BM_Open/1000", "BM_ReadFloor/1000"}, {"BM_Open/5000", "BM_ReadFloor/5000"},
+            {"BM_Store/5000", "BM_Store/1"}, {"BM_Open/5000", "BM_Open/1"},
             {"BM_SortNatural/10000/real_time", "BM_SortPlain/10000/real_time"}};
         std::printf("\nratios:\n");
         for (const auto& [run, ref] : pairs) {

@@ -22,6 +22,7 @@
 #define DRAVIK_NULL_DEVICE "/dev/null"
 #endif
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "output/ImageCodecs.h"
@@ -56,11 +57,30 @@ QuietStderr::~QuietStderr()
     DRAVIK_CLOSE(saved_);
 }
 
+void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
+{
+    if (decoder.RawDataState() == raw::TRawDataState::rdsPartial)
+        std::fprintf(stderr, "dravik-cli: warning: %s: the file is damaged; part of the picture is missing\n",
+                     QFile::encodeName(path).constData());
+}
+
 int failDecoder(const raw::TPyLibraw& decoder)
 {
     const QString detail = decoder.LastLibRawErrorText();
     const QString text = decoder.LastResultStr();
     return fail(detail.isEmpty() || text.contains(detail) ? text : QStringLiteral("%1 (%2)").arg(text, detail));
+}
+
+bool ArgReader::atOption()
+{
+    if (optionsEnded_ || atEnd())
+        return false;
+    if (peek() == QLatin1String("--")) {
+        ++pos_;
+        optionsEnded_ = true;
+        return false;
+    }
+    return peek().startsWith(QLatin1String("--"));
 }
 
 std::optional<QString> ArgReader::value(const QString& name, QString& error)

@@ -15,6 +15,10 @@ int fail(const QString& message);
 // fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason.
 int failDecoder(const raw::TPyLibraw& decoder);
 
+// Prints "dravik-cli: warning: FILE: the file is damaged; part of the picture is missing" on
+// stderr when the decoder's picture is not whole (the command still succeeds).
+void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path);
+
 // Keeps libraries' own chatter (LibRaw's JPEG decoder warns on stderr about damaged data) off
 // stderr while it lives, so that a failing command prints exactly one line of its own.
 class QuietStderr {
@@ -28,11 +32,15 @@ private:
     int saved_ = -1;
 };
 
-// Walks a command's arguments: options first (--name or --name VALUE), then positionals.
+// Walks a command's arguments: options first (--name or --name VALUE), then positionals. A "--"
+// ends the options, so that a file name beginning with dashes can follow it.
 class ArgReader {
 public:
     explicit ArgReader(QStringList args) : args_(std::move(args)) {}
     bool atEnd() const { return pos_ >= args_.size(); }
+    // True when the next argument is an option; takes a "--" that ends the options (and from
+    // then on gives false).
+    bool atOption();
     const QString& peek() const { return args_[pos_]; }
     QString take() { return args_[pos_++]; }
     // The value after option `name`; an error text when it is missing.
@@ -42,6 +50,7 @@ public:
 private:
     QStringList args_;
     qsizetype pos_ = 0;
+    bool optionsEnded_ = false;
 };
 
 // A whole decimal integer within [min, max]; otherwise an error text naming the option.

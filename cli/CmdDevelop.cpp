@@ -70,7 +70,7 @@ bool parseWhiteBalance(const QString& text, DevelopOptions& o, QString& error)
 bool parseOptions(const QStringList& args, DevelopOptions& o, QString& error)
 {
     ArgReader reader(args);
-    while (!reader.atEnd() && reader.peek().startsWith(QLatin1String("--"))) {
+    while (reader.atOption()) {
         const QString name = reader.take();
         if (name == QLatin1String("--half")) {
             o.half = true;
@@ -222,6 +222,7 @@ int cmdDevelop(const QStringList& args)
     }
     if (!ok)
         return failDecoder(decoder);
+    warnIfPartial(decoder, o.in);
     if (view.isEmpty())
         return fail(QStringLiteral("LibRaw developed an empty image from '%1'").arg(o.in));
     const QString writeError = writeRgbImage(view, o.out);

@@ -97,9 +97,10 @@ QJsonValue shotTime(double days)
 
 int cmdInfo(const QStringList& args)
 {
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+    ArgReader reader(args);
+    if (reader.atOption() || reader.rest().size() != 1)
         return fail(QStringLiteral("usage: dravik-cli info FILE"));
-    const QString path = args[0];
+    const QString path = reader.rest()[0];
 
     TPyLibraw decoder;
     bool opened = false, haveOut = false, haveHalf = false;
@@ -112,6 +113,7 @@ int cmdInfo(const QStringList& args)
     }
     if (!opened)
         return failDecoder(decoder);
+    warnIfPartial(decoder, path);
     const TEXIFData& exif = *decoder.EXIFData();
     const TRAWParameters& base = *decoder.BaseRAWParameters();
     TRawSizes sizes;

@@ -32,7 +32,7 @@ int cmdThumb(const QStringList& args)
     ArgReader reader(args);
     int boxW = 0, boxH = 0;
     QString error;
-    while (!reader.atEnd() && reader.peek().startsWith(QLatin1String("--"))) {
+    while (reader.atOption()) {
         const QString name = reader.take();
         if (name != QLatin1String("--box"))
             return fail(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)));
@@ -55,6 +55,7 @@ int cmdThumb(const QStringList& args)
     }
     if (!loaded)
         return failDecoder(decoder);
+    warnIfPartial(decoder, rest[0]);
     // A JPEG thumbnail comes at the reduced decoding scale that still covers the box; the command
     // line promises a picture inside the box, so finish the fit (never enlarging).
     if (boxW > 0 && boxH > 0 && (thumbnail.width() > boxW || thumbnail.height() > boxH))

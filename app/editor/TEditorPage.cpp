@@ -236,9 +236,9 @@ void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, Edit
     }
     }
 
-    auto slider = std::make_unique<QSlider>(Qt::Horizontal, &panel);
-    slider->setObjectName(QString::fromLatin1(d->trackBar));
     const state::EditorParam& range = state::EditorParamOf(value);
+    auto slider = std::make_unique<QSlider>(Qt::Horizontal, &panel);
+    slider->setObjectName(QString::fromLatin1(range.Control.data(), qsizetype(range.Control.size())));
     slider->setRange(range.Min, range.Max);
     slider->setTickInterval(range.Tick);
     slider->setTickPosition(QSlider::TicksBelow);
@@ -246,7 +246,8 @@ void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, Edit
     slider->setValue(0);
     r.trackBar = slider.release();
 
-    const SpinEditDescription* sd = findSpinEditDescription(QString::fromLatin1(d->spinEdit));
+    const SpinEditDescription* sd
+        = findSpinEditDescription(QString::fromLatin1(range.SpinEdit.data(), qsizetype(range.SpinEdit.size())));
     r.spinEdit = createSpinEdit(*sd, panel);
     r.spinEdit->SetMinValue(range.Min);
     r.spinEdit->SetMaxValue(range.Max);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +21,12 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setMouseTracking(true);
+    // The square between the two scroll bars takes the view's background (the style sheet's
+    // #ImgViewCorner), not the window's.
+    auto corner = std::make_unique<QWidget>();
+    corner->setObjectName(QStringLiteral("ImgViewCorner"));
+    corner->setAttribute(Qt::WA_StyledBackground, true);
+    setCornerWidget(corner.release());
 }
 
 void ZoomImageView::setImage(const QImage& image)

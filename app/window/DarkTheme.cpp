@@ -17,6 +17,7 @@ const char* const kStyleSheet = R"(
 #ButtonClose:hover { background: #b03a3a; }
 #ImgView32 { background: #1A1C1F; border: none; }
 #ImgView32 > QWidget { background: #1A1C1F; }
+#ImgViewCorner { background: #1A1C1F; }
 #ZoomPanel { background: #25282d; }
 #PageControlEditor::pane { border: 1px solid #33373d; }
 QToolButton:checked { background: #3b4f6b; }

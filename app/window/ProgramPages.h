@@ -11,5 +11,7 @@ class TMainForm;
 // Puts the browser, save and print pages into the window and connects the dialogs that the
 // editor page opens (crop, batch conversion) to the editor controller.
 void InstallProgramPages(TMainForm& Form, editor::TMainHelper& Helper);
+// The update check, news, About box, invitations and the error report's view of the window.
+void InstallServiceDialogs(TMainForm& Form, editor::TMainHelper& Helper);
 
 } // namespace dravik::app

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include "BrowserPageBinding.h"
 #include "DarkTheme.h"
 #include "FontUtils.h"
 #include "InstallationCheck.h"
@@ -38,7 +39,16 @@ int RunProgram(const QStringList& Arguments)
         auto window = std::make_unique<TMainForm>(*mainHelper);
         InstallProgramPages(*window, *mainHelper);
         window->LoadPlacement();
-        if (!Arguments.isEmpty() && !window->OpenPath(Arguments.first()))
+        QObject::connect(window.get(), &TMainForm::AboutRequested, window.get(), [w = window.get()] {
+            QMessageBox::about(w, QStringLiteral("О программе"),
+                QStringLiteral("<b>Dravik</b> %1<br>Конвертер RAW-фотографий.<br><br>"
+                               "<a href=\"%2\">Сайт программы</a><br><a href=\"%3\">Техническая поддержка</a>")
+                    .arg(QCoreApplication::applicationVersion(), TMainForm::WebAddress(TMainForm::mtSite),
+                        TMainForm::WebAddress(TMainForm::mtSupport)));
+        });
+        const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
+        AttachBrowserPage(*window, *mainHelper);
+        if (!opened)
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
         window->show();

@@ -165,6 +165,12 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     FImageZoomForm = view.release();
     FImageZoomForm->setObjectName(QStringLiteral("ImageZoomFormEditor"));
     FImageZoomForm->ChangeParentTo(FEditorPage->PanelImgEditor());
+    // Image clicks go to the levels pickers only on the editor page's levels tab.
+    FImageZoomForm->IsPickerButtonDown = [this] { return FHooks.LevelsPickerDown && FHooks.LevelsPickerDown(); };
+    FImageZoomForm->IsPickerArmed = [this] {
+        return ActivePage() == pgEditor && FEditorPage->PageControlEditor()->currentIndex() == 2
+            && FHooks.LevelsPickerArmed && FHooks.LevelsPickerArmed();
+    };
 
     auto timer = std::make_unique<QTimer>(this);
     FTimerDialogs = timer.release();

@@ -133,6 +133,9 @@ public:
         std::function<int()> GetRunsCount;
         std::function<int()> GetSocialN;
         std::function<bool()> IsFirstRun;
+        // The levels panel's colour picker: a picker button is down / armed for a click.
+        std::function<bool()> LevelsPickerDown;
+        std::function<bool()> LevelsPickerArmed;
         // Opens a photograph in the editor page (the command line's file).
         std::function<void(const QString& Path)> OpenPhoto;
     };

@@ -107,6 +107,7 @@ struct TMainHelper::Engine {
 
     std::atomic<int> Developments {0};
     std::atomic<int> OriginalDevelopments {0};
+    std::atomic<int> CancelledDevelopments {0};
 
     // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
     bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base,
@@ -249,6 +250,7 @@ const raw::TRAWParameters& TMainHelper::RAWParameters() const { return *FParamsD
 
 int TMainHelper::DevelopmentCount() const { return FEngine->Developments.load(); }
 int TMainHelper::OriginalDevelopmentCount() const { return FEngine->OriginalDevelopments.load(); }
+int TMainHelper::CancelledDevelopmentCount() const { return FEngine->CancelledDevelopments.load(); }
 
 void TMainHelper::setChangeDelay(int Milliseconds) { FTimerChangeParams->setInterval(std::max(0, Milliseconds)); }
 bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive(); }
@@ -522,6 +524,8 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                 const bool ok = e.Decoder->UpdateProcessedImage(developed.get(), 0, 0);
                 e.Decoder->SetStopToken({});
                 if (stop.stop_requested()) {
+                    if (!ok)
+                        ++e.CancelledDevelopments;
                     e.DecoderPath.clear(); // LibRaw dropped the file
                     return;                // overtaken: the newer request answers
                 }

@@ -128,6 +128,8 @@ public:
     // LibRaw developments of the editor's own decoder and of the compare decoder so far.
     int DevelopmentCount() const;
     int OriginalDevelopmentCount() const;
+    // Developments of the editor's decoder that LibRaw gave up because a newer request came.
+    int CancelledDevelopmentCount() const;
 
     // TimerChangeParams: the delay between the last change and the pipeline run (1000 ms).
     void setChangeDelay(int Milliseconds);

@@ -28,8 +28,13 @@ extern "C" void onJpegError(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-// Corrupt-data warnings are not printed: a damaged thumbnail still yields what can be decoded.
-extern "C" void onJpegMessage(j_common_ptr, int) {}
+// Corrupt-data warnings are not printed, only counted: a damaged thumbnail still yields what can
+// be decoded, and the caller learns that it is damaged.
+extern "C" void onJpegMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        ++cinfo->err->num_warnings;
+}
 
 // Owns the decompressor so that every way out of DecodeJpegScaled destroys it.
 struct DecompressGuard {
@@ -53,7 +58,7 @@ int JpegScaleNumerator(int Width, int Height, int BoxWidth, int BoxHeight)
 }
 
 bool DecodeJpegScaled(const uint8_t* Data, size_t Size, int BoxWidth, int BoxHeight, Bitmap32& Target,
-                      QString& ErrorText)
+                      QString& ErrorText, bool* Damaged)
 {
     if (!Data || Size == 0) {
         ErrorText = QStringLiteral("JPEG data is empty");
@@ -105,6 +110,8 @@ bool DecodeJpegScaled(const uint8_t* Data, size_t Size, int BoxWidth, int BoxHei
     }
     jpeg_finish_decompress(&cinfo);
 
+    if (Damaged)
+        *Damaged = err.pub.num_warnings > 0;
     Target = std::move(decoded);
     return true;
 }

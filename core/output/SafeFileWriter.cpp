@@ -53,7 +53,7 @@ Claim moveTo(const QString& from, const QString& to, bool replace, QString* reas
     return Claim::Failed;
 }
 
-void syncFile(QFile&) {}
+QString syncFile(QFile&) { return {}; }
 #else
 Claim moveTo(const QString& from, const QString& to, bool replace, QString* reason)
 {
@@ -124,12 +124,16 @@ mode_t newFileMode()
     return mode;
 }
 
-void syncFile(QFile& f)
+// Empty, or why the data could not be put on the disk: with delayed allocation a nearly full disk
+// accepts every write and refuses only here ("No space left on device").
+QString syncFile(QFile& f)
 {
     if (f.handle() >= 0) {
         ::fchmod(f.handle(), newFileMode());
-        ::fsync(f.handle());
+        if (::fsync(f.handle()) != 0)
+            return errnoText(errno);
     }
+    return {};
 }
 #endif
 
@@ -169,7 +173,8 @@ QString writeFileSafely(const QString& fileName, const Bytes& data, bool replace
     }
     if (!temp.flush())
         throw writeError(fileName, temp.errorString());
-    syncFile(temp);
+    if (const QString reason = syncFile(temp); !reason.isEmpty())
+        throw writeError(fileName, reason);
     const QString tempName = temp.fileName();
     temp.close();
     if (temp.error() != QFileDevice::NoError)

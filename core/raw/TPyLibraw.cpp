@@ -1,7 +1,12 @@
 #include "raw/TPyLibraw.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
 #include <exception>
 #include <new>
 
@@ -9,6 +14,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
@@ -76,10 +88,138 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
     }
 }
 
+// Why FileName cannot be a RAW file before LibRaw is asked: empty when it can be tried. Names the
+// real cause (a loop of links, no rights, an empty file) instead of LibRaw's general I/O error.
+QString fileProblem(const QString& FileName)
+{
+#ifndef _WIN32
+    const QByteArray name = QFile::encodeName(FileName);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    if (st.st_size == 0)
+        return QStringLiteral("the file is empty, 0 bytes");
+#else
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (!info.isFile())
+        return info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
+    QFile probe(FileName);
+    if (!probe.open(QIODevice::ReadOnly))
+        return probe.errorString();
+    if (info.size() == 0)
+        return QStringLiteral("the file is empty, 0 bytes");
+#endif
+    return {};
+}
+
+// Whether the picture data of a TIFF-based RAW file (DNG, CR2, NEF, ARW, ...) run past the end of
+// the file: a file cut short whose directories survived. Looks at the full-size images (new
+// subfile type 0) of the main directory chain and of their sub-directories. False for files that
+// are not TIFF-based, and whenever the directories themselves cannot be followed.
+bool pictureDataCutShort(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    auto readAt = [&](qint64 pos, void* out, qint64 n) { return pos >= 0 && pos + n <= size && file.seek(pos) && file.read(static_cast<char*>(out), n) == n; };
+    uint8_t header[8];
+    if (!readAt(0, header, 8))
+        return false;
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!(little || (header[0] == 'M' && header[1] == 'M')))
+        return false;
+    auto u16 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p); };
+    auto u32 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p); };
+    if (u16(header + 2) != 42)
+        return false;
+
+    // The values of one entry (SHORT or LONG), at most `limit` of them.
+    auto values = [&](const uint8_t* entry, size_t limit) {
+        std::vector<quint32> out;
+        const quint16 type = u16(entry + 2);
+        const quint32 count = u32(entry + 4);
+        const int width = type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0;
+        if (width == 0 || count == 0 || count > limit)
+            return out;
+        std::vector<uint8_t> raw(size_t(count) * width);
+        if (raw.size() <= 4)
+            std::memcpy(raw.data(), entry + 8, raw.size());
+        else if (!readAt(u32(entry + 8), raw.data(), qint64(raw.size())))
+            return out;
+        for (quint32 i = 0; i < count; ++i)
+            out.push_back(width == 2 ? u16(raw.data() + 2 * i) : u32(raw.data() + 4 * i));
+        return out;
+    };
+
+    constexpr size_t kMaxParts = 1 << 20;
+    std::vector<quint32> pending {u32(header + 4)};
+    std::set<quint32> seen;
+    while (!pending.empty() && seen.size() < 64) {
+        const quint32 at = pending.back();
+        pending.pop_back();
+        if (at == 0 || !seen.insert(at).second)
+            continue;
+        uint8_t countBytes[2];
+        if (!readAt(at, countBytes, 2))
+            continue;
+        const int entries = u16(countBytes);
+        std::vector<uint8_t> table(size_t(entries) * 12 + 4);
+        if (!readAt(qint64(at) + 2, table.data(), qint64(table.size())))
+            continue;
+        quint32 subfileType = 0;
+        std::vector<quint32> offsets, counts;
+        for (int e = 0; e < entries; ++e) {
+            const uint8_t* entry = table.data() + size_t(e) * 12;
+            switch (u16(entry)) {
+            case 254: // NewSubfileType
+                if (auto v = values(entry, 1); !v.empty())
+                    subfileType = v[0];
+                break;
+            case 273: // StripOffsets
+            case 324: // TileOffsets
+                offsets = values(entry, kMaxParts);
+                break;
+            case 279: // StripByteCounts
+            case 325: // TileByteCounts
+                counts = values(entry, kMaxParts);
+                break;
+            case 330: // SubIFDs
+                for (quint32 sub : values(entry, 64))
+                    pending.push_back(sub);
+                break;
+            default:
+                break;
+            }
+        }
+        if (subfileType == 0 && offsets.size() == counts.size()) {
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                if (qint64(offsets[i]) + qint64(counts[i]) > size)
+                    return true;
+            }
+        }
+        pending.push_back(u32(table.data() + size_t(entries) * 12)); // the next directory
+    }
+    return false;
+}
+
 // Round half to even, as the thumbnail box arithmetic wants.
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 } // namespace
+
+QString PartialPictureMessage()
+{
+    return QStringLiteral("Файл повреждён; часть изображения отсутствует");
+}
 
 struct TPyLibraw::Handle {
     LibRawPtr data;
@@ -126,6 +266,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
     CloseRAW();
     FLibRawResult = 0;
     FLibRawDetail.clear();
+    FRawDataState = TRawDataState::rdsComplete;
     if (!NewHandle()) {
         SetLibRawFailure(QStringLiteral("Cannot initialise LibRaw"), LIBRAW_UNSUFFICIENT_MEMORY);
         return false;
@@ -134,11 +275,11 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
     if (Thumbnail)
         data->params.half_size = 1;
 
-    // Only regular files: a folder, a pipe or a device is no RAW file and must not block the reader.
-    const QFileInfo info(FileName);
-    if (!info.isFile()) {
+    // Only readable regular files with something in them: a folder, a pipe or a device is no RAW
+    // file and must not block the reader, and each refusal says why.
+    if (const QString problem = fileProblem(FileName); !problem.isEmpty()) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
-        FLibRawDetail = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+        FLibRawDetail = problem;
         return false;
     }
     const int openResult = openFile(data, FileName);
@@ -159,6 +300,8 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         SetLibRawFailure(QStringLiteral("Cannot unpack the image"), unpackResult);
         return false;
     }
+    if (!Thumbnail && pictureDataCutShort(FileName))
+        FRawDataState = TRawDataState::rdsPartial;
 
     RAWParametersReadFromFile(&FBaseRAWParameters);
     // Developing without our parameters keeps the file's orientation.
@@ -251,28 +394,48 @@ bool TPyLibraw::ProcessedImageToBitmap32(Bitmap32* Bitmap32, bool ApplyParams)
         return false;
     }
 
-    int errorCode = LIBRAW_SUCCESS;
-    ProcessedImagePtr image(libraw_dcraw_make_mem_image(data, &errorCode));
-    if (!image) {
-        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(errorCode)),
-                         errorCode);
-        return false;
-    }
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
-        uint64_t(image->width) * image->height * std::max<int>(image->colors, 1) > image->data_size) {
-        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
-        return false;
-    }
+    // LibRaw's 8-bit conversion (what dcraw_make_mem_image does) is written straight into the
+    // bitmap's rows, then widened to ARGB in place; LibRaw's 16-bit picture is freed at once.
+    // No third copy of the picture is ever held.
     if (!Bitmap32) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return false;
     }
+    auto* libraw = static_cast<LibRaw*>(data->parent_class);
+    int width = 0, height = 0, colors = 0, bps = 0;
+    libraw->get_mem_image_format(&width, &height, &colors, &bps);
+    if (bps != 8 || (colors != 1 && colors != 3) || width < 0 || height < 0) {
+        FStringResult = QStringLiteral("Cannot develop the image: unexpected image format from LibRaw");
+        return false;
+    }
     Bitmap32->clear();
-    if (image->width == 0 || image->height == 0) {
+    if (width == 0 || height == 0) {
         FStringResult = QStringLiteral("Output bitmap for ImageDataToBitmap32 is empty or nil");
         return true;
     }
-    ImageDataToBitmap32(image->data, image->width, image->height, image->colors, *Bitmap32);
+    Bitmap32->setSize(width, height);
+    const int copied = libraw->copy_mem_image(Bitmap32->bits(), width * 4, 0);
+    libraw_free_image(data);
+    if (copied != LIBRAW_SUCCESS) {
+        Bitmap32->clear();
+        SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(copied)),
+                         copied);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = Bitmap32->scanLine(y);
+        const uint8_t* packed = reinterpret_cast<const uint8_t*>(row);
+        // Right to left: pixel x is read from byte colors*x before anything at or below it is written.
+        if (colors == 3) {
+            for (int x = width - 1; x >= 0; --x) {
+                const uint8_t* p = packed + 3 * size_t(x);
+                row[x] = imaging::makeColor(p[0], p[1], p[2]);
+            }
+        } else {
+            for (int x = width - 1; x >= 0; --x)
+                row[x] = imaging::makeColor(packed[x], packed[x], packed[x]);
+        }
+    }
     return true;
 }
 
@@ -318,11 +481,15 @@ bool TPyLibraw::LoadThumbnailToIEBitmap(Bitmap32* Target, const QString& FileNam
         Bitmap32 picture;
         if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG) {
             QString error;
+            bool damaged = false;
             if (!imaging::DecodeJpegScaled(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
-                                           W > 0 && H > 0 ? W : 0, W > 0 && H > 0 ? H : 0, picture, error)) {
+                                           W > 0 && H > 0 ? W : 0, W > 0 && H > 0 ? H : 0, picture, error,
+                                           &damaged)) {
                 FStringResult = error;
                 return false;
             }
+            if (damaged)
+                FRawDataState = TRawDataState::rdsPartial;
         } else if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP) {
             const int colors = thumb.tcolors == 1 ? 1 : 3;
             if (thumb.twidth == 0 || thumb.theight == 0 || uint64_t(thumb.twidth) * thumb.theight > kMaxThumbnailPixels ||

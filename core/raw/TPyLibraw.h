@@ -33,6 +33,13 @@ struct TRawSizes {
     int Flip = 0;  // LibRaw orientation code of the file
 };
 
+// Whether the picture of the open file is whole. A file cut short can still open and develop
+// (LibRaw's JPEG tiles treat the end of the data as a warning): the missing part comes out grey.
+enum class TRawDataState { rdsComplete, rdsPartial };
+
+// What the user is told about a partial development, in the interface's language.
+QString PartialPictureMessage();
+
 // The only gateway to LibRaw: one decoder owns one LibRaw handle. Never shared between threads.
 // Failures return false and leave an English diagnostic in LastResultStr().
 class TPyLibraw {
@@ -68,6 +75,9 @@ public:
     TRAWParameters* RAWParameters() { return &FRAWParameters; }
     TEXIFData* EXIFData() { return &FEXIFData; }
     const QString& LastResultStr() const { return FStringResult; }
+    // After a successful open: rdsPartial when the file's picture data (or, for a thumbnail
+    // open, the thumbnail's JPEG data) end before the picture does.
+    TRawDataState RawDataState() const { return FRawDataState; }
 
     // LibRaw's code and reason of the last failure of an open or a development (0 and empty
     // after a success).
@@ -108,6 +118,7 @@ private:
     QString FStringResult;
     int FLibRawResult = 0;
     QString FLibRawDetail; // our own reason where LibRaw was not asked
+    TRawDataState FRawDataState = TRawDataState::rdsComplete;
     TProgressCallback FProgress;
     std::stop_token FStop;
 };

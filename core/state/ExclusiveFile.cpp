@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,17 @@ namespace dravik::state {
 
 namespace {
 
-constexpr int64_t kChunk = 64 * 1024;
+constexpr int64_t kChunk = 1024 * 1024;
+
+std::mutex readOnlyMediumMutex;
+ExclusiveFile::ReadOnlyMediumHook readOnlyMedium;
+
+// The test hook of setReadOnlyMediumForTest: true when path is to behave as on a read-only medium.
+bool onReadOnlyMedium(const QString& path)
+{
+    std::lock_guard lock(readOnlyMediumMutex);
+    return readOnlyMedium && readOnlyMedium(QFileInfo(path).absoluteFilePath());
+}
 
 // Name of a fresh temporary file beside target: hidden on POSIX, unlikely to collide anywhere.
 QString temporaryNameFor(const QString& target)
@@ -104,6 +115,12 @@ void removeStaleTemporaries(const QString& target)
 
 } // namespace
 
+void ExclusiveFile::setReadOnlyMediumForTest(ReadOnlyMediumHook hook)
+{
+    std::lock_guard lock(readOnlyMediumMutex);
+    readOnlyMedium = std::move(hook);
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -152,9 +169,11 @@ void deleteByHandle(HANDLE h)
     SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d);
 }
 
-// Only delete sharing: nobody else can read or write the file while it is held, but the holder
-// itself can rename a replacement over it.
-constexpr DWORD kShare = FILE_SHARE_DELETE;
+// A writer shares reading (snapshot readers) and deleting (the holder renames a replacement over
+// the file) but not writing, so a second writer is refused. A reader shares everything, so that it
+// never stands in a writer's way.
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+constexpr DWORD kReaderShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 } // namespace
 
@@ -162,12 +181,20 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
 {
     close();
     const std::wstring wpath = QDir::toNativeSeparators(path).toStdWString();
+    if (!readOnly && onReadOnlyMedium(path)) {
+        if (!QFileInfo::exists(path) && !canCreate)
+            return Status::Missing;
+        if (error)
+            *error = lastErrorText(ERROR_WRITE_PROTECT);
+        return Status::Failed;
+    }
     const DWORD access = GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE);
-    HANDLE h = CreateFileW(wpath.c_str(), access, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = readOnly ? kReaderShare : kShare;
+    HANDLE h = CreateFileW(wpath.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) {
-            if (!canCreate)
+        if (code == ERROR_FILE_NOT_FOUND || (readOnly && code == ERROR_PATH_NOT_FOUND)) {
+            if (!canCreate || readOnly) // a reader creates nothing
                 return Status::Missing;
             h = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -208,6 +235,18 @@ int64_t ExclusiveFile::size() const
     return s.QuadPart;
 }
 
+ExclusiveFile::Identity ExclusiveFile::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!handle_ || !GetFileInformationByHandle(handle_, &info))
+        return {};
+    auto join = [](DWORD high, DWORD low) { return (uint64_t(high) << 32) | low; };
+    return {info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+        int64_t(join(info.nFileSizeHigh, info.nFileSizeLow)),
+        int64_t(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+        int64_t(join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime))};
+}
+
 bool ExclusiveFile::readAt(int64_t pos, void* buffer, int64_t n) const
 {
     if (!handle_ || pos < 0 || n < 0)
@@ -232,6 +271,11 @@ bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString
     if (attrs == 0)
         attrs = FILE_ATTRIBUTE_NORMAL;
 
+    if (onReadOnlyMedium(path_)) {
+        if (error)
+            *error = lastErrorText(ERROR_WRITE_PROTECT);
+        return false;
+    }
     HANDLE tmp = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && tmp == INVALID_HANDLE_VALUE; ++attempt) {
         const std::wstring name = QDir::toNativeSeparators(temporaryNameFor(path_)).toStdWString();
@@ -332,11 +376,32 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
             *error = errnoText(code);
         return status;
     };
+    if (readOnly) {
+        // A snapshot: whichever complete version the name gives now; no lock, nothing created.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return errno == ENOENT ? Status::Missing : failed(errno, Status::Failed);
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            const int code = S_ISDIR(held.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+            ::close(fd);
+            return failed(code, Status::Failed);
+        }
+        fd_ = fd;
+        readOnly_ = true;
+        path_ = QFileInfo(path).absoluteFilePath();
+        return Status::Ok;
+    }
+    if (onReadOnlyMedium(path)) {
+        if (!QFileInfo::exists(path) && !canCreate)
+            return Status::Missing;
+        return failed(EROFS, Status::Failed);
+    }
     // A writer replaces the file by renaming a new one over it; a lock taken on the old one is
     // worthless, so after locking check that the path still names this file, else try again.
     for (int attempt = 0; attempt < 32; ++attempt) {
         // O_NONBLOCK keeps a FIFO planted at the path from blocking the open.
-        int fd = ::open(name.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
             if (!canCreate)
                 return Status::Missing;
@@ -363,12 +428,11 @@ ExclusiveFile::Status ExclusiveFile::open(const QString& path, bool readOnly, bo
         struct stat now {};
         if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && sameFile(held, now)) {
             fd_ = fd;
-            readOnly_ = readOnly;
+            readOnly_ = false;
             // Replacements go to the file itself, not over a symbolic link leading to it.
             const QString canonical = QFileInfo(path).canonicalFilePath();
             path_ = canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-            if (!readOnly)
-                removeStaleTemporaries(path_);
+            removeStaleTemporaries(path_);
             return Status::Ok;
         }
         ::close(fd);
@@ -396,6 +460,19 @@ int64_t ExclusiveFile::size() const
     return int64_t(st.st_size);
 }
 
+ExclusiveFile::Identity ExclusiveFile::identity() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return {};
+    auto ns = [](const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+#ifdef __APPLE__
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), ns(st.st_mtimespec), ns(st.st_ctimespec)};
+#else
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+#endif
+}
+
 bool ExclusiveFile::readAt(int64_t pos, void* buffer, int64_t n) const
 {
     if (fd_ < 0 || pos < 0 || n < 0)
@@ -415,6 +492,11 @@ bool ExclusiveFile::replace(std::initializer_list<QByteArrayView> parts, QString
         return notWritable(error);
     struct stat old {};
     ::fstat(fd_, &old);
+    if (onReadOnlyMedium(path_)) {
+        if (error)
+            *error = errnoText(EROFS);
+        return false;
+    }
 
     QByteArray tmpName;
     int tfd = -1;

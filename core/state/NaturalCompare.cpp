@@ -37,13 +37,26 @@ int64_t readNumber(QStringView s, qsizetype pos, qsizetype& length)
     return overflow ? kMax : value;
 }
 
+// Without blanks (U+0020) at either end; other white space (tabs, line breaks, no-break spaces)
+// belongs to the name.
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s[from] == u' ')
+        ++from;
+    while (to > from && s[to - 1] == u' ')
+        --to;
+    return s.mid(from, to - from);
+}
+
 } // namespace
 
 // Works on the strings in place (no lower-cased copies): file lists sort thousands of names.
 int NaturalCompare(const QString& A, const QString& B)
 {
-    const QStringView ta = QStringView(A).trimmed();
-    const QStringView tb = QStringView(B).trimmed();
+    const QStringView ta = trimBlanks(A);
+    const QStringView tb = trimBlanks(B);
     if (ta.size() == tb.size()) {
         qsizetype k = 0;
         while (k < ta.size() && ta[k].toLower() == tb[k].toLower())

@@ -43,6 +43,39 @@ TElementDocXML* TElementDocXML::FindElement(QStringView Name) const
     return nullptr;
 }
 
+int TElementDocXML::IndexOf(QStringView Name) const
+{
+    for (size_t i = 0; i < FElements.size(); ++i) {
+        if (FElements[i]->FName == Name)
+            return int(i);
+    }
+    return -1;
+}
+
+std::unique_ptr<TElementDocXML> TElementDocXML::Detach(int Index)
+{
+    if (Index < 0 || size_t(Index) >= FElements.size())
+        return nullptr;
+    std::unique_ptr<TElementDocXML> taken = std::move(FElements[size_t(Index)]);
+    FElements.erase(FElements.begin() + Index);
+    return taken;
+}
+
+TElementDocXML* TElementDocXML::Append(std::unique_ptr<TElementDocXML> Element)
+{
+    FElements.push_back(std::move(Element));
+    return FElements.back().get();
+}
+
+TElementDocXML* TElementDocXML::Replace(int Index, std::unique_ptr<TElementDocXML> Element)
+{
+    if (Index < 0 || size_t(Index) >= FElements.size())
+        return nullptr;
+    std::unique_ptr<TElementDocXML> old = std::move(FElements[size_t(Index)]);
+    FElements[size_t(Index)] = std::move(Element);
+    return FElements[size_t(Index)].get(); // `old` frees its subtree without recursion
+}
+
 TElementDocXML* TElementDocXML::FindElementAZ(QStringView Name) const
 {
     for (const auto& e : FElements) {

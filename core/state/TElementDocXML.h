@@ -35,8 +35,17 @@ public:
     TElementDocXML* FindElement(QStringView Name) const;
     // The first direct child whose name equals Name ignoring the case of A to Z only, or nullptr.
     TElementDocXML* FindElementAZ(QStringView Name) const;
+    // Index of the first direct child named exactly Name, or -1.
+    int IndexOf(QStringView Name) const;
     // Removes and frees the child at Index; false when Index is out of range.
     bool Delete(int Index);
+    // Removes the child at Index and hands it over whole (null when Index is out of range).
+    std::unique_ptr<TElementDocXML> Detach(int Index);
+    // Appends a whole subtree (for example one detached from another document) and returns it.
+    TElementDocXML* Append(std::unique_ptr<TElementDocXML> Element);
+    // Puts a whole subtree in place of the child at Index, freeing the old one; null when Index
+    // is out of range.
+    TElementDocXML* Replace(int Index, std::unique_ptr<TElementDocXML> Element);
     // Frees all children.
     void Clear();
 

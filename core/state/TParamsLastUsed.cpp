@@ -62,6 +62,73 @@ bool openOrSetAside(TProjectFile& file, const QString& path, bool canCreate)
     return file.OpenFile(false, canCreate);
 }
 
+// The marks of one folder element, gathered while the file's text is read, without building the
+// document: opening a folder costs about what reading its file costs. Matches the document rules:
+// the first child of the root with the folder element's name, and in each photograph the first
+// "Saved" and "Edited" (letter case of A to Z ignored), each with its last text.
+class MarksWalker : public TXmlWalker {
+public:
+    using Report = std::function<void(const QString& photo, bool saved, bool edited)>;
+    MarksWalker(QString folder, Report report) : folder_(std::move(folder)), report_(std::move(report)) { }
+
+    void open(QStringView name) override
+    {
+        ++depth_;
+        if (depth_ == 2 && !folderSeen_ && name == folder_) {
+            folderSeen_ = inFolder_ = true;
+        } else if (depth_ == 3 && inFolder_) {
+            photo_ = name.toString();
+            saved_.clear();
+            edited_.clear();
+            savedSeen_ = editedSeen_ = false;
+        } else if (depth_ == 4 && inFolder_) {
+            field_ = nullptr;
+            if (!savedSeen_ && sameTextAZ(name, kSaved)) {
+                savedSeen_ = true;
+                field_ = &saved_;
+            } else if (!editedSeen_ && sameTextAZ(name, kEdited)) {
+                editedSeen_ = true;
+                field_ = &edited_;
+            }
+        }
+    }
+    void text(QStringView text) override
+    {
+        if (depth_ == 4 && field_)
+            *field_ = text.toString();
+    }
+    void close() override
+    {
+        if (depth_ == 4)
+            field_ = nullptr;
+        else if (depth_ == 3 && inFolder_)
+            report_(photo_, parseBoolean(saved_).value_or(false), parseBoolean(edited_).value_or(false));
+        else if (depth_ == 2)
+            inFolder_ = false;
+        --depth_;
+    }
+
+private:
+    QString folder_;
+    Report report_;
+    int depth_ = 0;
+    bool folderSeen_ = false, inFolder_ = false, savedSeen_ = false, editedSeen_ = false;
+    QString photo_, saved_, edited_;
+    QString* field_ = nullptr;
+};
+
+// Folders compare as the file system compares their names: ignoring letter case on Windows and
+// on macOS (whose disks ignore it by default), exactly elsewhere, where Case and case are two
+// folders with two data files.
+bool sameFolder(const QString& a, const QString& b)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return sameTextAZ(a, b);
+#else
+    return a == b;
+#endif
+}
+
 void markHidden(const QString& path)
 {
 #ifdef Q_OS_WIN
@@ -85,6 +152,9 @@ TParamsLastUsed::TParamsLastUsed(const QString& AppDataDir, StateHost* Host, con
     , FHost(Host)
     , FEditorPresets(EditorPresets)
 {
+    // Stores come after every accepted change in the editor: an unchanged file is not read again.
+    FProjFile.SetKeepDocument(true);
+    FFallbackFile.SetKeepDocument(true);
 }
 
 TParamsLastUsed::~TParamsLastUsed() { CloseDirectory(); }
@@ -125,91 +195,165 @@ bool TParamsLastUsed::resolve(const QString& FileName, QString& bare)
     return true;
 }
 
-bool TParamsLastUsed::openLocal(bool CanCreate)
+TElementDocXML* TParamsLastUsed::readOwn()
+{
+    return readFolderElement(FProjFile, FDataFileName, kCurrentDirectory);
+}
+
+TElementDocXML* TParamsLastUsed::readFallback()
+{
+    return readFolderElement(FFallbackFile, FallbackFileName(), FolderKey(FDirectory));
+}
+
+// Reading never waits for writers, never takes a lock from them and never changes a file: a
+// missing, damaged or foreign file reads as one without data.
+TElementDocXML* TParamsLastUsed::readFolderElement(TProjectFile& File, const QString& Path, const QString& Element)
+{
+    File.SetFileName(Path);
+    try {
+        if (!File.OpenFile(true, false, 0, true))
+            return nullptr;
+    } catch (const ProjectFileError&) {
+        File.CloseFile();
+        return nullptr;
+    }
+    return File.GetElementXML(Element);
+}
+
+TParamsLastUsed::PhotoSource TParamsLastUsed::findPhoto(const QString& Name)
+{
+    // An element in the fallback file was stored while the folder could not be written, after
+    // anything the folder's own file holds for the photograph (a later store to the folder's own
+    // file takes the fallback's elements over), so it comes first.
+    if (TElementDocXML* folder = readFallback()) {
+        if (TElementDocXML* photo = FFallbackFile.GetElementXML(Name, folder))
+            return {&FFallbackFile, photo};
+    }
+    if (TElementDocXML* folder = readOwn()) {
+        if (TElementDocXML* photo = FProjFile.GetElementXML(Name, folder))
+            return {&FProjFile, photo};
+    }
+    return {};
+}
+
+bool TParamsLastUsed::storeOwn(const QString& Name, const std::function<bool(TProjectFile&, TElementDocXML*)>& Write,
+    bool& Result)
 {
     const bool existed = QFileInfo::exists(FDataFileName);
-    if (!openOrSetAside(FProjFile, FDataFileName, CanCreate))
-        return false;
+    try {
+        if (!openOrSetAside(FProjFile, FDataFileName, true))
+            return false;
+    } catch (const ProjectFileError& e) {
+        if (e.reason() == ProjectFileError::Reason::Locked)
+            throw; // held by another writer past the wait: no store, rather than one nobody finds
+        return false; // no rights, read-only medium, a folder in the way: the fallback's case
+    }
     // A document without our element but with other contents is someone else's file: keep it
     // aside rather than replace it.
     TElementDocXML* root = FProjFile.GetRoot();
     if (root && root->Count() > 0 && !FProjFile.GetElementXML(kCurrentDirectory, root)) {
         FProjFile.CloseFile();
-        if (!setAside(FDataFileName) || !FProjFile.OpenFile(false, CanCreate))
+        if (!setAside(FDataFileName) || !FProjFile.OpenFile(false, true))
             return false;
+        root = FProjFile.GetRoot();
     }
-    if (!FProjFile.TestWrite()) {
-        // An empty file made just now would hide the fallback's data from the next reader.
+    TElementDocXML* folder = root ? FProjFile.GetElementXML(kCurrentDirectory, root) : nullptr;
+    if (!folder)
+        folder = FProjFile.AddElementXML(kCurrentDirectory, FProjFile.AddElementXML(kRootName));
+
+    // Photographs stored in the fallback while the folder could not be written come home now.
+    TElementDocXML* fallbackFolder = readFallback();
+    const bool takeOver = fallbackFolder && fallbackFolder->Count() > 0;
+    if (takeOver) {
+        while (fallbackFolder->Count() > 0) {
+            std::unique_ptr<TElementDocXML> photo = fallbackFolder->Detach(0);
+            const int at = folder->IndexOf(photo->Name());
+            if (at >= 0)
+                folder->Replace(at, std::move(photo));
+            else
+                folder->Append(std::move(photo));
+        }
+    }
+    try {
+        TElementDocXML* photo = FProjFile.GetElementXML(Name, folder);
+        if (!photo)
+            photo = FProjFile.AddElementXML(Name, folder);
+        Result = Write(FProjFile, photo);
+        FProjFile.FlushXML(true);
+    } catch (const ProjectFileError&) {
+        // The folder cannot be written after all (full disk, refused temporary file).
+        FProjFile.ForgetDocument();
+        FFallbackFile.ForgetDocument();
         FProjFile.CloseFile();
+        // An empty file made just now would hide nothing, but it is litter.
         if (!existed && QFileInfo(FDataFileName).isFile() && QFileInfo(FDataFileName).size() == 0)
             QFile::remove(FDataFileName);
         return false;
     }
+    FProjFile.CloseFile();
     markHidden(FDataFileName);
+    if (takeOver) {
+        // Only after the folder's file holds them: a failure here leaves copies, never a loss.
+        try {
+            FFallbackFile.SetFileName(FallbackFileName());
+            if (FFallbackFile.OpenFile(false, false)) {
+                TElementDocXML* fallbackRoot = FFallbackFile.GetRoot();
+                const int at = fallbackRoot ? fallbackRoot->IndexOf(FolderKey(FDirectory)) : -1;
+                if (at >= 0) {
+                    fallbackRoot->Delete(at);
+                    FFallbackFile.FlushXML(true);
+                }
+            }
+        } catch (const ProjectFileError&) {
+            FFallbackFile.ForgetDocument();
+        }
+        FFallbackFile.CloseFile();
+    }
     return true;
 }
 
-TParamsLastUsed::DataElement TParamsLastUsed::openDataElement(bool CanCreate)
+bool TParamsLastUsed::storeFallback(const QString& Name,
+    const std::function<bool(TProjectFile&, TElementDocXML*)>& Write, bool& Result)
 {
-    bool local = false;
-    try {
-        if (!openLocal(CanCreate))
-            throw EItsOK("Cannot open local .DAT file");
-        local = true;
-    } catch (const EItsOK&) {
-    } catch (const ProjectFileError&) {
-        // Locked by another object past the retry, no rights, read-only medium, a directory in
-        // the way: the folder's data go to the fallback file without a word to the user.
-    }
-
-    if (local) {
-        TElementDocXML* root = FProjFile.GetRoot();
-        if (root && root->Count() > 0) {
-            if (TElementDocXML* e = FProjFile.GetElementXML(kCurrentDirectory, root))
-                return {e, false};
-        }
-        root = FProjFile.AddElementXML(kRootName);
-        TElementDocXML* e = FProjFile.AddElementXML(kCurrentDirectory, root);
-        FProjFile.FlushXML(true);
-        markHidden(FDataFileName);
-        return {e, false};
-    }
-
+    QDir().mkpath(FAppDataDir);
+    if (!openOrSetAside(FFallbackFile, FallbackFileName(), true))
+        return false;
     // The fallback file keeps one element per folder key, so the data of one write-protected
     // folder survive opening another.
-    FProjFile.CloseFile();
-    // A look-up that may not create anything leaves no empty fallback file behind.
-    if (CanCreate)
-        QDir().mkpath(FAppDataDir);
-    if (!openOrSetAside(FProjFile, FallbackFileName(), CanCreate))
-        return {nullptr, true};
     const QString key = FolderKey(FDirectory);
-    TElementDocXML* root = FProjFile.GetRoot();
-    if (root) {
-        if (TElementDocXML* e = FProjFile.GetElementXML(key, root))
-            return {e, true};
-    }
-    if (!CanCreate)
-        return {nullptr, true};
+    TElementDocXML* root = FFallbackFile.GetRoot();
     if (!root)
-        root = FProjFile.AddElementXML(kRootName);
-    TElementDocXML* e = FProjFile.AddElementXML(key, root);
-    FProjFile.FlushXML(true);
-    return {e, true};
+        root = FFallbackFile.AddElementXML(kRootName);
+    TElementDocXML* folder = FFallbackFile.GetElementXML(key, root);
+    if (!folder)
+        folder = FFallbackFile.AddElementXML(key, root);
+    try {
+        TElementDocXML* photo = FFallbackFile.GetElementXML(Name, folder);
+        if (!photo)
+            photo = FFallbackFile.AddElementXML(Name, folder);
+        Result = Write(FFallbackFile, photo);
+        FFallbackFile.FlushXML(true);
+    } catch (...) {
+        FFallbackFile.ForgetDocument();
+        throw;
+    }
+    return true;
 }
 
-TElementDocXML* TParamsLastUsed::photoElement(const DataElement& Data, const QString& Name)
+std::optional<bool> TParamsLastUsed::store(const QString& Name,
+    const std::function<bool(TProjectFile&, TElementDocXML*)>& Write)
 {
-    if (TElementDocXML* photo = FProjFile.GetElementXML(Name, Data.element))
-        return photo;
-    return FProjFile.AddElementXML(Name, Data.element);
-}
-
-void TParamsLastUsed::flushData(const DataElement& Data)
-{
-    FProjFile.FlushXML(true);
-    if (!Data.fallback)
-        markHidden(FDataFileName); // a replaced file does not keep its attributes everywhere
+    bool result = false;
+    CloseAtEnd closeOwn {FProjFile};
+    CloseAtEnd closeFallback {FFallbackFile};
+    try {
+        if (storeOwn(Name, Write, result) || storeFallback(Name, Write, result))
+            return result;
+    } catch (const std::exception&) {
+        FProjFile.ForgetDocument();
+        FFallbackFile.ForgetDocument();
+    }
+    return std::nullopt;
 }
 
 bool TParamsLastUsed::OpenDirectory(const QString& Path)
@@ -217,26 +361,38 @@ bool TParamsLastUsed::OpenDirectory(const QString& Path)
     if (Path.isEmpty() || !QFileInfo(Path).isDir())
         return false;
     const QString dir = withTrailingDelimiter(QDir::toNativeSeparators(QDir(Path).absolutePath()));
-    if (!FDirectory.isEmpty() && sameTextAZ(dir, FDirectory))
+    if (!FDirectory.isEmpty() && sameFolder(dir, FDirectory))
         return false;
     CloseDirectory();
     FDirectory = dir;
     FDataFileName = dir + QLatin1String(kDataFileName);
 
-    CloseAtEnd close {FProjFile};
-    try {
-        const DataElement d = openDataElement(false);
-        if (d.element) {
-            for (int i = 0; i < d.element->Count(); ++i) {
-                TElementDocXML* photo = d.element->Element(i);
-                if (FProjFile.ReadBoolean(photo, kSaved, false))
-                    FFilesSaved.insert(caseKey(photo->Name()));
-                if (FProjFile.ReadBoolean(photo, kEdited, false))
-                    FFilesWithParams.insert(caseKey(photo->Name()));
-            }
+    // Only reading: nothing is created, locked or rewritten, in the folder or elsewhere. The
+    // fallback's elements were stored later than the folder's own and come second.
+    auto mark = [this](const QString& photo, bool saved, bool edited) {
+        const QString key = caseKey(photo);
+        if (saved)
+            FFilesSaved.insert(key);
+        else
+            FFilesSaved.remove(key);
+        if (edited)
+            FFilesWithParams.insert(key);
+        else
+            FFilesWithParams.remove(key);
+    };
+    for (const auto& [path, element] : {std::pair {FDataFileName, kCurrentDirectory},
+             std::pair {FallbackFileName(), FolderKey(FDirectory)}}) {
+        TProjectFile file;
+        file.SetFileName(path);
+        QString text;
+        try {
+            if (!file.ReadText(text))
+                continue;
+        } catch (const ProjectFileError&) {
+            continue; // unreadable or damaged: no marks from it
         }
-    } catch (const std::exception&) {
-        // Neither the folder's file nor the fallback can be read: the folder opens without marks.
+        MarksWalker walker(element, mark);
+        TSimploXML::Walk(text, walker);
     }
     return true;
 }
@@ -244,6 +400,7 @@ bool TParamsLastUsed::OpenDirectory(const QString& Path)
 void TParamsLastUsed::CloseDirectory()
 {
     FProjFile.CloseFile();
+    FFallbackFile.CloseFile();
     FFilesSaved.clear();
     FFilesWithParams.clear();
     FDirectory.clear();
@@ -274,13 +431,14 @@ bool TParamsLastUsed::GetParamsForFile(const QString& FileName, TEditorParamStat
     if (!ParamsOutput && !FHost)
         return false;
 
-    CloseAtEnd close {FProjFile};
+    CloseAtEnd closeOwn {FProjFile};
+    CloseAtEnd closeFallback {FFallbackFile};
     try {
-        const DataElement d = openDataElement(false);
-        TElementDocXML* photo = d.element ? FProjFile.GetElementXML(name, d.element) : nullptr;
-        if (!photo)
+        const PhotoSource found = findPhoto(name);
+        if (!found.photo)
             return false;
-        const QString id = FProjFile.ReadString(photo, kPresetID, QString());
+        TProjectFile& file = *found.file;
+        const QString id = file.ReadString(found.photo, kPresetID, QString());
         if (id == PresetIdAuto())
             return false;
         PresetComboBox* combo = FHost ? FHost->presetComboBox(ptEditor) : nullptr;
@@ -293,7 +451,7 @@ bool TParamsLastUsed::GetParamsForFile(const QString& FileName, TEditorParamStat
             }
         }
         TEditorParamState state;
-        if (!ReadEditorState(state, FProjFile, photo))
+        if (!ReadEditorState(state, file, found.photo))
             return false;
         if (ParamsOutput) {
             *ParamsOutput = state;
@@ -317,32 +475,25 @@ bool TParamsLastUsed::SetParamsForFile(const QString& FileName)
     if (FDirectory.isEmpty() || name.isEmpty())
         return false;
 
-    CloseAtEnd close {FProjFile};
-    try {
-        const DataElement d = openDataElement(true);
-        TElementDocXML* photo = photoElement(d, name);
-
-        PresetComboBox* combo = FHost->presetComboBox(ptEditor);
-        const int selected = combo ? combo->currentIndex() : -1;
-        const QString id = (FEditorPresets && FEditorPresets->Entry(selected)) ? FEditorPresets->GetPresetID(selected)
-                                                                               : PresetIdUser();
-        FProjFile.WriteString(photo, kPresetID, id);
-
-        const bool edited = !(combo && combo->currentText() == PresetNameAuto());
-        bool result = true;
-        FProjFile.WriteBoolean(photo, kEdited, edited);
-        if (edited)
-            result = WriteEditorState(FHost->editorStateFromForm(), &FProjFile, photo);
-        flushData(d);
-        // The marks follow what is on disk: a failed write above leaves them unchanged.
-        if (edited)
-            FFilesWithParams.insert(caseKey(name));
-        else
-            FFilesWithParams.remove(caseKey(name));
-        return result;
-    } catch (const std::exception&) {
+    PresetComboBox* combo = FHost->presetComboBox(ptEditor);
+    const int selected = combo ? combo->currentIndex() : -1;
+    const QString id = (FEditorPresets && FEditorPresets->Entry(selected)) ? FEditorPresets->GetPresetID(selected)
+                                                                           : PresetIdUser();
+    const bool edited = !(combo && combo->currentText() == PresetNameAuto());
+    const TEditorParamState state = edited ? FHost->editorStateFromForm() : TEditorParamState();
+    const std::optional<bool> stored = store(name, [&](TProjectFile& file, TElementDocXML* photo) {
+        file.WriteString(photo, kPresetID, id);
+        file.WriteBoolean(photo, kEdited, edited);
+        return edited ? WriteEditorState(state, &file, photo) : true;
+    });
+    if (!stored)
         return false;
-    }
+    // The marks follow what is on disk: a store that failed leaves them unchanged.
+    if (edited)
+        FFilesWithParams.insert(caseKey(name));
+    else
+        FFilesWithParams.remove(caseKey(name));
+    return *stored;
 }
 
 bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
@@ -354,15 +505,12 @@ bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
     if (name.isEmpty())
         return false;
 
-    CloseAtEnd close {FProjFile};
-    try {
-        const DataElement d = openDataElement(true);
-        TElementDocXML* photo = photoElement(d, name);
-        FProjFile.WriteBoolean(photo, kSaved, Value);
-        flushData(d);
-    } catch (const std::exception&) {
+    const std::optional<bool> stored = store(name, [&](TProjectFile& file, TElementDocXML* photo) {
+        file.WriteBoolean(photo, kSaved, Value);
+        return true;
+    });
+    if (!stored)
         return false;
-    }
     if (Value)
         FFilesSaved.insert(caseKey(name));
     else
@@ -415,29 +563,19 @@ std::optional<StoredPhotoParams> TParamsLastUsed::ReadStoredParams(const QString
     if (name.isEmpty())
         return std::nullopt;
 
-    // Where the program would look: the folder's own file when it can be read, else the fallback.
+    // Where the program looks: the fallback's element first (stored later), then the folder's own.
     struct Source {
         QString path, element;
         bool fallback;
     };
-    const Source sources[] = {{dir + QLatin1String(kDataFileName), kCurrentDirectory, false},
-                              {FallbackFileName(), FolderKey(dir), true}};
+    const Source sources[] = {{FallbackFileName(), FolderKey(dir), true},
+                              {dir + QLatin1String(kDataFileName), kCurrentDirectory, false}};
     for (const Source& src : sources) {
         TProjectFile file;
-        CloseAtEnd close {file};
-        file.SetFileName(src.path);
-        try {
-            if (!file.OpenFile(true, false))
-                continue;
-        } catch (const ProjectFileError&) {
-            continue;
-        }
-        if (!src.fallback && !file.GetElementXML(kCurrentDirectory))
-            continue; // empty or foreign: the program would not use it either
-        TElementDocXML* folder = file.GetElementXML(src.element);
+        TElementDocXML* folder = readFolderElement(file, src.path, src.element);
         TElementDocXML* element = folder ? file.GetElementXML(name, folder) : nullptr;
         if (!element)
-            return std::nullopt;
+            continue;
         StoredPhotoParams out;
         out.PresetID = file.ReadString(element, kPresetID, QString());
         out.Edited = file.ReadBoolean(element, kEdited, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -37,13 +38,18 @@ struct StoredPhotoParams {
 // directory for folders that cannot be written, plus the last save settings in
 // "SaveParams.dat" there.
 //
-// One object serves one thread. Files are opened exclusively for the length of one operation;
-// another object holding the folder's file makes the open retry once after 500 ms and then use
-// the fallback file.
+// One object serves one thread; any number of objects, in this process or others, may use one
+// folder at once. Reading (opening a folder, bringing settings back) reads a consistent snapshot
+// of the files, takes no lock and changes nothing on disk, so it works on read-only folders and
+// never waits for a writer. Storing holds the file for the length of one read-change-write; a
+// store that finds it held waits for it (TProjectFile::LockWaitMs) and, should it stay held,
+// stores nothing and reports false. The fallback file serves only folders whose own file cannot
+// be written; what it holds for a folder is read together with the folder's own file and moves
+// into it at the next store there.
 //
-// A folder data file that cannot be parsed (bad header, truncated, foreign contents) is renamed
-// to "ZelmarRAWParams.dat.damaged" (numbered if that exists) and the folder starts afresh, so a
-// damaged file never blocks the folder and is never overwritten.
+// A folder data file that cannot be parsed (bad header, truncated, foreign contents) reads as
+// empty; the first store renames it to "ZelmarRAWParams.dat.damaged" (numbered if that exists)
+// and starts afresh, so a damaged file never blocks the folder and is never overwritten.
 class TParamsLastUsed {
 public:
     // AppDataDir: the application-data directory (with or without a trailing delimiter).
@@ -62,7 +68,8 @@ public:
     const TSaveParamState& SaveParams() const { return FSaveParams; }
 
     // Makes Path the open folder and loads its marks. False when the folder does not exist, and
-    // false without doing anything when it is the open folder already (A-Z case ignored).
+    // false without doing anything when it is the open folder already (letter case ignored where
+    // the file system ignores it: Windows, macOS).
     bool OpenDirectory(const QString& Path);
     void CloseDirectory();
 
@@ -98,26 +105,37 @@ public:
     static constexpr const char* kDataFileName = "ZelmarRAWParams.dat";
     static constexpr const char* kSaveParamsFileName = "SaveParams.dat";
 
-    // Test hook: the project file every operation goes through.
+    // Test hooks: the project files of the folder's own data and of the fallback.
     TProjectFile& ProjectFileForTest() { return FProjFile; }
+    TProjectFile& FallbackFileForTest() { return FFallbackFile; }
 
 private:
-    struct DataElement {
-        TElementDocXML* element = nullptr;
-        bool fallback = false;
+    using PhotoWriter = std::function<bool(TProjectFile&, TElementDocXML*)>;
+    struct PhotoSource {
+        TProjectFile* file = nullptr;
+        TElementDocXML* photo = nullptr;
     };
-    DataElement openDataElement(bool CanCreate);
-    // The photograph's element under the data element, appended when missing.
-    TElementDocXML* photoElement(const DataElement& Data, const QString& Name);
-    void flushData(const DataElement& Data);
-    bool openLocal(bool CanCreate);
+    // The folder's element in the folder's own file / in the fallback file, read as a snapshot;
+    // null when there is none or the file cannot be read.
+    TElementDocXML* readOwn();
+    TElementDocXML* readFallback();
+    static TElementDocXML* readFolderElement(TProjectFile& File, const QString& Path, const QString& Element);
+    // The element stored for a photograph of the open folder, wherever it is.
+    PhotoSource findPhoto(const QString& Name);
+    // Runs Write on the photograph's element (appended when missing) and stores the file: the
+    // folder's own when it can be written, else the fallback. nullopt when nothing was stored,
+    // otherwise Write's result.
+    std::optional<bool> store(const QString& Name, const PhotoWriter& Write);
+    bool storeOwn(const QString& Name, const PhotoWriter& Write, bool& Result);
+    bool storeFallback(const QString& Name, const PhotoWriter& Write, bool& Result);
     bool resolve(const QString& FileName, QString& bare);
     static QString caseKey(const QString& name) { return name.toCaseFolded(); }
 
     QString FAppDataDir;
     StateHost* FHost = nullptr;
     const TPresets* FEditorPresets = nullptr;
-    TProjectFile FProjFile;
+    TProjectFile FProjFile; // the folder's own data file
+    TProjectFile FFallbackFile;
     QString FDirectory;
     QString FDataFileName;
     QSet<QString> FFilesSaved;

@@ -1,10 +1,13 @@
 #include "state/TProjectFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -15,9 +18,9 @@ namespace dravik::state {
 
 namespace {
 
-// Waits before the retry of an open. On the thread of the application object the event loop keeps
-// running (painting, timers) while user input is held back, so the window stays alive without the
-// user starting anything new in the middle of a file operation.
+// Waits before another try at a held file. On the thread of the application object the event loop
+// keeps running (painting, timers) while user input is held back, so the window stays alive
+// without the user starting anything new in the middle of a file operation.
 void waitBeforeRetry(int ms)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -71,9 +74,19 @@ bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bo
     FileStream.setWriteHook(FWriteHook);
     QString error;
     ExclusiveFile::Status status = FileStream.open(FFileName, ReadOnly, CanCreate, &error);
-    if (status != ExclusiveFile::Status::Ok && status != ExclusiveFile::Status::Missing) {
-        waitBeforeRetry(kRetryDelayMs);
-        status = FileStream.open(FFileName, ReadOnly, CanCreate, &error);
+    // Another writer holds the file for one operation: wait for it, in growing steps (from 2 ms
+    // up to 100 ms, with a little jitter so that waiters do not move in step), up to the bound.
+    // Other failures (no rights, read-only medium, a folder in the way) do not pass by waiting.
+    if (status == ExclusiveFile::Status::Locked) {
+        QElapsedTimer waited;
+        waited.start();
+        int step = 2;
+        while (status == ExclusiveFile::Status::Locked && waited.elapsed() < FLockWaitMs) {
+            const int jitter = int(QRandomGenerator::global()->bounded(step / 2 + 1));
+            waitBeforeRetry(int(std::min<qint64>(step + jitter, std::max<qint64>(1, FLockWaitMs - waited.elapsed()))));
+            step = std::min(step * 2, 100);
+            status = FileStream.open(FFileName, ReadOnly, CanCreate, &error);
+        }
     }
     if (status == ExclusiveFile::Status::Missing)
         return false;
@@ -85,21 +98,28 @@ bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bo
     }
     FFileState = pfsOpen;
     FPosition = 0;
-    loadBlock(OffsetFromEnd);
+    const ExclusiveFile::Identity identity = FileStream.identity();
+    if (FKeepDocument && identity.valid() && FLoaded.identity == identity && FLoaded.fileName == FFileName
+        && FLoaded.offsetFromEnd == OffsetFromEnd) {
+        FPosition = FLoaded.position; // the document in memory is this very version
+    } else {
+        FLoaded = {};
+        loadBlock(OffsetFromEnd);
+        if (FKeepDocument)
+            FLoaded = {FFileName, OffsetFromEnd, identity, FPosition};
+    }
     if (AutoClose)
         CloseFile();
     return true;
 }
 
-void TProjectFile::loadBlock(int OffsetFromEnd)
+std::optional<QString> TProjectFile::readBlock(int OffsetFromEnd)
 {
     const int64_t size = FileStream.size();
     if (size < 0)
         failOpen(ProjectFileError::Reason::ReadFailed, QStringLiteral("Cannot read file \"%1\"").arg(FFileName));
-    if (size <= int64_t(OffsetFromEnd) + 8) {
-        FXML.Clear(); // no block: a new or truncated file
-        return;
-    }
+    if (size <= int64_t(OffsetFromEnd) + 8)
+        return std::nullopt; // no block: a new or truncated file
     const auto readError = [this](const char* what) {
         failOpen(ProjectFileError::Reason::ReadFailed,
             QStringLiteral("Stream read error in \"%1\": %2").arg(FFileName, QLatin1String(what)));
@@ -127,8 +147,35 @@ void TProjectFile::loadBlock(int OffsetFromEnd)
     }
     if (!text.startsWith(u"<?xml"))
         failOpen(ProjectFileError::Reason::InvalidHeader, QStringLiteral("Invalid file header (") + text + u')');
-    FXML.LoadFromString(text);
+    return text;
 }
+
+void TProjectFile::loadBlock(int OffsetFromEnd)
+{
+    const std::optional<QString> text = readBlock(OffsetFromEnd);
+    if (text)
+        FXML.LoadFromString(*text);
+    else
+        FXML.Clear();
+}
+
+bool TProjectFile::ReadText(QString& Text)
+{
+    CloseFile();
+    QString error;
+    const ExclusiveFile::Status status = FileStream.open(FFileName, true, false, &error);
+    if (status == ExclusiveFile::Status::Missing)
+        return false;
+    if (status != ExclusiveFile::Status::Ok)
+        failOpen(ProjectFileError::Reason::OpenFailed, QStringLiteral("Cannot open file \"%1\". %2").arg(FFileName, error));
+    FFileState = pfsOpen;
+    const std::optional<QString> text = readBlock(0);
+    CloseFile();
+    Text = text.value_or(QString());
+    return true;
+}
+
+
 
 void TProjectFile::FlushXML(bool Rewrite)
 {
@@ -156,10 +203,13 @@ void TProjectFile::FlushXML(bool Rewrite)
     const QByteArrayView body(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
     QString error;
     FileStream.setWriteHook(FWriteHook);
+    FLoaded = {};
     if (!FileStream.replace({before, count, body, trailer}, &error))
         throw ProjectFileError(ProjectFileError::Reason::WriteFailed,
             QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, error));
     FPosition = blockPos + 4 + body.size() + 8;
+    if (FKeepDocument)
+        FLoaded = {FFileName, 0, FileStream.identity(), FPosition};
 }
 
 bool TProjectFile::TestWrite()

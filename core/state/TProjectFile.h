@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ class ProjectFileError : public std::runtime_error {
 public:
     enum class Reason {
         OpenFailed, // missing rights, bad path, read-only medium...
-        Locked, // another handle holds the file (after the one retry)
+        Locked, // another writer holds the file (after waiting for it)
         InvalidHeader, // the block does not start with "<?xml"
         ReadFailed, // the trailer or the count point outside the file
         WriteFailed, // the new contents could not be stored; the old file is untouched
@@ -41,8 +42,10 @@ private:
 //   [N: int32 LE][N UTF-16LE code units of XML text][P: int64 LE, the offset of the block]
 // where files written from scratch have P = 0 and are exactly 4 + 2N + 8 bytes long.
 //
-// The file is held exclusively while open (see ExclusiveFile); a busy file is retried once after
-// 500 ms. Every write replaces the file atomically, so an interrupted write loses nothing.
+// Opened for writing, the file is held against other writers (see ExclusiveFile); a writer that
+// finds it held waits with a growing pause, up to LockWaitMs() in all, then fails with Locked.
+// Opened read-only, it is a snapshot that neither waits for writers nor stops them. Every write
+// replaces the file atomically, so an interrupted write loses nothing.
 // Values are read and written through typed accessors on the in-memory document, in either state.
 class TProjectFile {
 public:
@@ -59,6 +62,10 @@ public:
     // Opens the file and loads its document. False only when the file is missing and CanCreate is
     // false; raises ProjectFileError for everything else that goes wrong (the file is closed then).
     bool OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd = 0, bool AutoClose = false);
+    // The XML text of the file's block, read as a snapshot without touching the document: for a
+    // reader that walks it (TSimploXML::Walk). Empty when the file holds no block; false when the
+    // file is missing; raises as OpenFile does. The file is closed afterwards.
+    bool ReadText(QString& Text);
     // Stores the document: at offset 0 (Rewrite) or behind the block that was read. Does nothing
     // unless the file is open; raises ProjectFileError when the file cannot be written.
     void FlushXML(bool Rewrite);
@@ -98,8 +105,18 @@ public:
     QDateTime ReadDateTime(TElementDocXML* ElementDocXML, const QString& TagName, const QDateTime& DefaultValue) const;
     bool TagExists(TElementDocXML* ElementDocXML, const QString& TagName) const;
 
-    // How long OpenFile waits before its one retry.
-    static constexpr int kRetryDelayMs = 500;
+    // How long a writer waits in all for another writer to let go of the file.
+    static constexpr int kLockWaitMs = 5000;
+    int LockWaitMs() const { return FLockWaitMs; }
+    void SetLockWaitMs(int Ms) { FLockWaitMs = Ms; }
+
+    // With KeepDocument, opening a file that is still the very version this object last read or
+    // wrote (ExclusiveFile::Identity) keeps the document in memory instead of reading it again.
+    // The caller promises that every change to the document is stored by FlushXML, or dropped by
+    // ForgetDocument, before the file is opened next.
+    void SetKeepDocument(bool Keep) { FKeepDocument = Keep; ForgetDocument(); }
+    // The document no longer stands for any version on disk; the next open reads the file.
+    void ForgetDocument() { FLoaded = {}; }
     // Test hook: fail (or observe) the bytes of the next writes; see ExclusiveFile::WriteHook.
     void SetWriteHookForTest(ExclusiveFile::WriteHook hook) { FWriteHook = std::move(hook); }
 
@@ -107,6 +124,7 @@ private:
     const TElementDocXML* findTag(TElementDocXML* parent, const QString& tagName) const;
     TElementDocXML* writeText(TElementDocXML* parent, const QString& tagName, QString text);
     void loadBlock(int OffsetFromEnd);
+    std::optional<QString> readBlock(int OffsetFromEnd);
     [[noreturn]] void failOpen(ProjectFileError::Reason reason, const QString& message);
 
     QString FFileName;
@@ -115,6 +133,15 @@ private:
     TSimploXML FXML;
     int64_t FPosition = 0; // the stream position: behind the block read, or behind the trailer written
     ExclusiveFile::WriteHook FWriteHook;
+    int FLockWaitMs = kLockWaitMs;
+    bool FKeepDocument = false;
+    // The version the document was read from or written to, with FPosition as it was then.
+    struct Loaded {
+        QString fileName;
+        int offsetFromEnd = 0;
+        ExclusiveFile::Identity identity;
+        int64_t position = 0;
+    } FLoaded;
 };
 
 } // namespace dravik::state

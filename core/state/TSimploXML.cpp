@@ -1,43 +1,78 @@
 #include "state/TSimploXML.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include <QHash>
 
 namespace dravik::state {
 
 namespace {
 
-void appendEscaped(QString& out, const QString& s)
+// Copies s to p, "<" becoming "&lt;" and ">" becoming "&gt;" (nothing else is touched, "&"
+// included); p must have room for 4 × s.size() characters. Returns the end of what was written.
+inline char16_t* putEscaped(char16_t* p, QStringView s)
 {
-    // "<" becomes "&lt;", then ">" becomes "&gt;"; nothing else is touched ("&" included).
-    for (QChar c : s) {
-        if (c == u'<')
-            out += QLatin1String("&lt;");
-        else if (c == u'>')
-            out += QLatin1String("&gt;");
-        else
-            out += c;
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c == u'<' || c == u'>') [[unlikely]] {
+            *p++ = u'&';
+            *p++ = c == u'<' ? u'l' : u'g';
+            *p++ = u't';
+            *p++ = u';';
+        } else {
+            *p++ = c;
+        }
     }
+    return p;
 }
 
+// Writes the document text into one buffer that grows by doubling; room is made once per tag.
+class TextWriter {
+public:
+    explicit TextWriter(QString& buffer, qsizetype expected) : out_(buffer)
+    {
+        // The buffer of the last text, when nobody holds it any more, is written over in place.
+        out_.resize(std::max<qsizetype>(expected, 4096));
+        base_ = reinterpret_cast<char16_t*>(out_.data());
+    }
+
+    // Room for n more characters; write them at the pointer given and pass the end to done().
+    char16_t* room(qsizetype n)
+    {
+        if (out_.size() - used_ < n) {
+            out_.resize(std::max(out_.size() * 2, used_ + n));
+            base_ = reinterpret_cast<char16_t*>(out_.data());
+        }
+        return base_ + used_;
+    }
+    void done(char16_t* end) { used_ = end - base_; }
+
+    // The text written, sharing the buffer: once the caller lets go of it, the next text is
+    // written into the same memory again.
+    QString take()
+    {
+        out_.truncate(used_);
+        return out_;
+    }
+
+private:
+    QString& out_;
+    char16_t* base_ = nullptr;
+    qsizetype used_ = 0;
+};
+
+// The decoded text of an item: "&lt;" becomes "<", then "&gt;" becomes ">"; nothing else.
 QString unescaped(QStringView s)
 {
     QString out = s.toString();
-    if (out.contains(u'&')) {
+    if (s.contains(u'&')) {
         out.replace(QLatin1String("&lt;"), QLatin1String("<"));
         out.replace(QLatin1String("&gt;"), QLatin1String(">"));
     }
     return out;
-}
-
-// Blank after trimming: only characters up to U+0020, the ones a trim removes.
-bool isBlank(QStringView s)
-{
-    for (QChar c : s) {
-        if (c.unicode() > 0x20)
-            return false;
-    }
-    return true;
 }
 
 bool startsCdata(QStringView text, qsizetype i)
@@ -55,40 +90,100 @@ bool startsCdata(QStringView text, qsizetype i)
     return true;
 }
 
-// Builds the tree from the stream of items the scanner emits.
-class TreeBuilder {
+// Turns the scanner's items into elements opening and closing, by the reading rules: blank items
+// and the declaration are skipped, "/" and the current element's name closes it, any other tag
+// opens a child, text before the first tag is ignored, and closing the root ends the document.
+class ItemReader {
 public:
-    explicit TreeBuilder(TElementDocXML& top) { stack_.push_back(&top); }
+    explicit ItemReader(TXmlWalker& walker) : walker_(walker) { }
 
     bool done() const { return done_; }
 
     void item(QStringView raw, bool isTag)
     {
-        if (done_ || isBlank(raw) || raw.startsWith(u"?xml"))
+        if (done_)
             return;
-        QString decoded = unescaped(raw);
+        // Blank after trimming: only characters up to U+0020 (mostly decided by the first one).
+        qsizetype k = 0;
+        while (k < raw.size() && raw[k].unicode() <= 0x20)
+            ++k;
+        if (k == raw.size())
+            return;
+        if (raw.size() >= 4 && raw[0] == u'?' && raw[1] == u'x' && raw[2] == u'm' && raw[3] == u'l')
+            return;
+        bool escaped = false;
+        for (qsizetype j = k; j < raw.size() && !escaped; ++j)
+            escaped = raw[j] == u'&';
         if (isTag) {
-            TElementDocXML* current = stack_.back();
-            const QString& name = current->Name();
-            if (decoded.size() == name.size() + 1 && decoded[0] == u'/'
-                && QStringView(decoded).mid(1) == name) {
-                stack_.pop_back();
-                // Closing the root (or a stray "/" before any element) ends the document.
-                if (stack_.size() <= 1)
+            if (!open_.empty() && raw[0] == u'/' && closes(raw.mid(1), escaped)) {
+                if (!owned_.empty() && open_.back().data() == owned_.back().constData())
+                    owned_.pop_back();
+                open_.pop_back();
+                walker_.close();
+                if (open_.empty())
                     done_ = true;
                 return;
             }
-            stack_.push_back(current->AddElement(decoded));
-            started_ = true;
-        } else if (started_) {
-            stack_.back()->SetText(std::move(decoded));
+            if (open_.empty() && raw[0] == u'/' && closes(raw.mid(1), escaped)) {
+                done_ = true; // a stray "/" before any element: an empty name closes the top
+                return;
+            }
+            if (escaped) {
+                owned_.push_back(unescaped(raw));
+                open_.push_back(owned_.back());
+            } else {
+                open_.push_back(raw);
+            }
+            walker_.open(open_.back());
+        } else if (!open_.empty()) {
+            if (escaped)
+                walker_.text(unescaped(raw));
+            else
+                walker_.text(raw);
         }
     }
 
 private:
-    std::vector<TElementDocXML*> stack_;
-    bool started_ = false;
+    // Whether name (raw, after the "/") is the current element's name. The top has an empty name.
+    bool closes(QStringView name, bool escaped) const
+    {
+        const QStringView current = open_.empty() ? QStringView() : open_.back();
+        if (escaped)
+            return unescaped(name) == current;
+        return name.size() == current.size()
+            && std::memcmp(name.utf16(), current.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0;
+    }
+
+    TXmlWalker& walker_;
+    // The names of the open elements: views into the text, or into owned_ for names that had to
+    // be decoded (a QString keeps its characters in place when the list grows).
+    std::vector<QStringView> open_;
+    std::vector<QString> owned_;
     bool done_ = false;
+};
+
+// Builds the tree. Element names, and short texts, repeat in every photograph of a folder file:
+// a small cache makes each of them once and shares it.
+class TreeBuilder : public TXmlWalker {
+public:
+    explicit TreeBuilder(TElementDocXML& top) { stack_.push_back(&top); }
+
+    void open(QStringView name) override { stack_.push_back(stack_.back()->AddElement(shared(name))); }
+    void text(QStringView text) override { stack_.back()->SetText(text.size() <= 8 ? shared(text) : text.toString()); }
+    void close() override { stack_.pop_back(); }
+
+private:
+    const QString& shared(QStringView s)
+    {
+        QString& slot = cache_[qHash(s) % kSlots];
+        if (slot != s)
+            slot = s.toString();
+        return slot;
+    }
+
+    static constexpr size_t kSlots = 512;
+    std::vector<TElementDocXML*> stack_;
+    std::vector<QString> cache_ = std::vector<QString>(kSlots);
 };
 
 } // namespace
@@ -104,17 +199,20 @@ QString TSimploXML::AsString() const
     const TElementDocXML* root = GetRoot();
     if (!root)
         return {};
-    QString out;
-    out.reserve(4096);
-    out += kDeclaration;
+    TextWriter out(FBuffer, FLastTextSize + FLastTextSize / 8 + kDeclaration.size());
+    char16_t* p = out.room(kDeclaration.size());
+    std::memcpy(p, kDeclaration.utf16(), size_t(kDeclaration.size()) * sizeof(char16_t));
+    out.done(p + kDeclaration.size());
 
     // Depth-first with an explicit stack of (element, next child to write).
     std::vector<std::pair<const TElementDocXML*, int>> stack;
     auto open = [&](const TElementDocXML* e) {
-        out += u'<';
-        appendEscaped(out, e->Name());
-        out += u'>';
-        appendEscaped(out, e->Text());
+        char16_t* q = out.room(4 * (e->Name().size() + e->Text().size()) + 2);
+        *q++ = u'<';
+        q = putEscaped(q, e->Name());
+        *q++ = u'>';
+        q = putEscaped(q, e->Text());
+        out.done(q);
         stack.emplace_back(e, 0);
     };
     open(root);
@@ -125,54 +223,97 @@ QString TSimploXML::AsString() const
             open(child); // invalidates e/next; the loop re-reads the top
             continue;
         }
-        out += QLatin1String("</");
-        appendEscaped(out, e->Name());
-        out += u'>';
+        char16_t* q = out.room(4 * e->Name().size() + 3);
+        *q++ = u'<';
+        *q++ = u'/';
+        q = putEscaped(q, e->Name());
+        *q++ = u'>';
+        out.done(q);
         stack.pop_back();
     }
-    return out;
+    QString text = out.take();
+    FLastTextSize = text.size();
+    return text;
 }
 
 bool TSimploXML::LoadFromString(QStringView Text)
 {
     FTop.Clear();
+    FLastTextSize = Text.size();
     if (Text.isEmpty())
         return false;
-
     TreeBuilder builder(FTop);
-    QString gathered; // text outside tags since the last tag, CDATA contents included
+    Walk(Text, builder);
+    return true;
+}
+
+void TSimploXML::Walk(QStringView Text, TXmlWalker& Walker)
+{
+    ItemReader reader(Walker);
+    // Text outside tags since the last tag: a view into Text, or, once a CDATA section has
+    // joined pieces together, a string of its own.
+    qsizetype gatheredFrom = 0;
+    qsizetype gatheredTo = 0;
+    QString joined;
+    bool isJoined = false;
+    auto join = [&] {
+        if (!isJoined) {
+            joined = Text.mid(gatheredFrom, gatheredTo - gatheredFrom).toString();
+            isJoined = true;
+        }
+    };
+    auto gather = [&](qsizetype from, qsizetype to) {
+        if (from == to)
+            return;
+        if (!isJoined && gatheredFrom == gatheredTo) {
+            gatheredFrom = from;
+            gatheredTo = to;
+        } else if (!isJoined && gatheredTo == from) {
+            gatheredTo = to;
+        } else {
+            join();
+            joined += Text.mid(from, to - from);
+        }
+    };
     const qsizetype n = Text.size();
     qsizetype i = 0;
-    while (i < n && !builder.done()) {
-        if (Text[i] != u'<') {
-            qsizetype next = Text.indexOf(u'<', i);
-            if (next < 0)
-                next = n;
-            gathered += Text.mid(i, next - i);
+    const char16_t* d = Text.utf16();
+    while (i < n && !reader.done()) {
+        if (d[i] != u'<') {
+            // Texts and names are short: a plain loop beats a library call per item.
+            qsizetype next = i + 1;
+            while (next < n && d[next] != u'<')
+                ++next;
+            gather(i, next);
             i = next;
             continue;
         }
         if (startsCdata(Text, i)) {
             const qsizetype from = i + 9;
-            qsizetype end = Text.indexOf(u"]]>", from);
+            const qsizetype end = Text.indexOf(u"]]>", from);
             if (end < 0) {
-                gathered += Text.mid(from);
+                gather(from, n);
                 break;
             }
-            gathered += Text.mid(from, end - from);
+            // The section's content is taken verbatim, never joined to the text around it by view.
+            join();
+            joined += Text.mid(from, end - from);
             i = end + 3;
             continue;
         }
         // A tag starts: what was gathered becomes a text item.
-        builder.item(gathered, false);
-        gathered.clear();
-        const qsizetype close = Text.indexOf(u'>', i + 1);
-        if (close < 0)
+        reader.item(isJoined ? QStringView(joined) : Text.mid(gatheredFrom, gatheredTo - gatheredFrom), false);
+        isJoined = false;
+        joined.clear();
+        gatheredFrom = gatheredTo = 0;
+        qsizetype close = i + 1;
+        while (close < n && d[close] != u'>')
+            ++close;
+        if (close >= n)
             break; // an unterminated tag is never emitted
-        builder.item(Text.mid(i + 1, close - i - 1), true);
+        reader.item(Text.mid(i + 1, close - i - 1), true);
         i = close + 1;
     }
-    return true;
 }
 
 } // namespace dravik::state

@@ -7,6 +7,19 @@
 
 namespace dravik::state {
 
+// Receives a document as it is read, element by element, without a tree being built. The views
+// are valid during the call only.
+class TXmlWalker {
+public:
+    virtual ~TXmlWalker() = default;
+    // An element starts (a child of the element open now; the first one is the root).
+    virtual void open(QStringView name) = 0;
+    // A text item of the element open now; a later one replaces an earlier one.
+    virtual void text(QStringView text) = 0;
+    // The element open now ends.
+    virtual void close() = 0;
+};
+
 // The minimal XML document of a project file. It owns an unnamed top node whose first child is
 // the root element; only that root is ever read or written. The text it writes escapes only "<"
 // and ">", has no attributes, indentation or line breaks, and is read back by a scanner that
@@ -28,12 +41,18 @@ public:
     QString AsString() const;
     // Replaces the document by the one parsed from Text; an empty text clears it and gives false.
     bool LoadFromString(QStringView Text);
+    // Reads Text by the same rules as LoadFromString, reporting to Walker instead of building a
+    // tree: for a reader that needs a few values of a large document.
+    static void Walk(QStringView Text, TXmlWalker& Walker);
 
     // The declaration that starts every written document.
     static constexpr QStringView kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
 
 private:
     TElementDocXML FTop;
+    mutable qsizetype FLastTextSize = 0; // the size of the text last read or written, to size the next
+    mutable QString FBuffer; // where the text is written
+
 };
 
 } // namespace dravik::state

@@ -1,5 +1,6 @@
 // The batch wizard on a folder of real camera files: selection, settings, destination rules, and
 // runs that must give the same files as the command line's convert.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -27,6 +28,9 @@ using namespace dravik;
 using app::TFormBatchProc;
 
 namespace {
+
+// Cases left out because a camera sample is missing.
+int g_sampleSkips = 0;
 
 // Small, quick photographs of three makers, plus a file that only claims to be one.
 const QStringList kSamples{QStringLiteral("RAW_KODAK_DC50.KDC"), QStringLiteral("canon_eos_6d.dng"),
@@ -285,8 +289,10 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles_data()
 void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
 {
     QFETCH(bool, own);
-    if (!FHaveSamples)
+    if (!FHaveSamples) {
+        ++g_sampleSkips;
         QSKIP("camera samples missing (set DRAVIK_SAMPLES_DIR)");
+    }
     Answers answers;
     auto w = makeWizard(answers);
     QTemporaryDir out, cliOut;
@@ -325,8 +331,10 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
 
 void BatchWizardTest::pauseResumeAndStop()
 {
-    if (!FHaveSamples)
+    if (!FHaveSamples) {
+        ++g_sampleSkips;
         QSKIP("camera samples missing (set DRAVIK_SAMPLES_DIR)");
+    }
     Answers answers;
     answers.reply = QMessageBox::Yes;
     auto w = makeWizard(answers);
@@ -363,5 +371,13 @@ void BatchWizardTest::pauseResumeAndStop()
     }
 }
 
-QTEST_MAIN(BatchWizardTest)
+// A run that had to leave out cases for want of a camera sample ends with 77, which ctest reports as
+// a skip rather than a pass.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    BatchWizardTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    return failed == 0 && g_sampleSkips > 0 ? 77 : failed;
+}
 #include "BatchWizardTest.moc"

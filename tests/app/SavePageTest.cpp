@@ -28,6 +28,9 @@ using app::TsKdSpinEdit;
 
 namespace {
 
+// Cases left out because a camera sample is missing.
+int g_sampleSkips = 0;
+
 template <typename T> T* child(QWidget& w, const char* name)
 {
     T* c = w.findChild<T*>(QString::fromLatin1(name));
@@ -261,8 +264,10 @@ void SavePageTest::pngHidesJpegSettings()
 void SavePageTest::writtenFileIsThePreviewedEncodingWithExif()
 {
     const QString path = test::samplePath(QStringLiteral("IMG_5952.CR2"));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        ++g_sampleSkips;
         QSKIP("sample IMG_5952.CR2 not found (set DRAVIK_SAMPLES_DIR)");
+    }
     raw::TPyLibraw decoder;
     QVERIFY(decoder.OpenRAWFile(path, false));
     decoder.RAWParameters()->HalfSize = true;
@@ -334,5 +339,13 @@ void SavePageTest::oneClickWithStandardPresetsAsksAtOnce()
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Авто"));
 }
 
-QTEST_MAIN(SavePageTest)
+// A run that had to leave out cases for want of a camera sample ends with 77, which ctest reports as
+// a skip rather than a pass.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    SavePageTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    return failed == 0 && g_sampleSkips > 0 ? 77 : failed;
+}
 #include "SavePageTest.moc"

@@ -2,7 +2,9 @@
 // hint; the change handlers with the window's flags; the delay timer; spin edits and track bars
 // in step; the reset question.
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -14,9 +16,11 @@
 #include "TsKdSpinEdit.h"
 #include "editor/EditorSliders.h"
 #include "editor/TEditorPage.h"
+#include "editor/TFormNewPreset.h"
 
 using dravik::app::TEditorPage;
 using dravik::state::EditorValue;
+using Kind = dravik::editor::TParamChange;
 
 namespace {
 
@@ -25,13 +29,10 @@ struct CountingPage {
     CountingPage()
     {
         TEditorPage::Actions a;
-        a.UpdateData = [this](bool) {
-            ++runs;
-            flagsAtRun = flags.FlagsNoUpd();
-            flags.SetFlags(0); // as the pipeline ends
+        a.ParamsChanged = [this](Kind kind) {
+            kinds.append(kind);
+            flagsAtChange.append(flags.FlagsNoUpd());
         };
-        a.SetOrigNeedsUpdate = [this] { ++originals; };
-        a.UpdatePresetComboBox = [this] { ++presetSelections; };
         a.Rotate = [this](bool cw) { rotations.append(cw); };
         a.ResetParams = [this] { ++resets; };
         page.SetActions(a);
@@ -46,10 +47,8 @@ struct CountingPage {
 
     dravik::state::UpdateFlags flags;
     TEditorPage page {flags};
-    int runs = 0;
-    uint32_t flagsAtRun = 0;
-    int originals = 0;
-    int presetSelections = 0;
+    QList<Kind> kinds;
+    QList<uint32_t> flagsAtChange;
     QList<bool> rotations;
     int resets = 0;
 };
@@ -71,13 +70,13 @@ private slots:
     void highlightPreservationNeedsAPositiveShift();
     void exposureLabel();
     void spinEditTextMovesItsTrackBar();
-    void fiveBrightnessMovesGiveOneRunWithoutDevelopment();
-    void developmentChangeIsDelayedAndDevelops();
+    void changeKindsByControl();
     void changesUnderFlagsOnlyLinkControls();
     void rotateButtonsDevelopAtOnce();
     void resetAsksFirst();
     void levelsPanelCanBeSwappedIn();
     void controlsAsTheParameterTransfersSeeThem();
+    void newPresetDialog();
 };
 
 void TEditorPageTest::everyControlIsThereWithItsSettings()
@@ -140,9 +139,7 @@ void TEditorPageTest::everyControlIsThereWithItsSettings()
     QCOMPARE(fbdd->itemText(0), QStringLiteral("Не использовать"));
     QCOMPARE(fbdd->itemText(1), QStringLiteral("Легкое подавление шумов"));
     QCOMPARE(fbdd->itemText(2), QStringLiteral("Полное подавление шумов"));
-    QCOMPARE(p.page.TimerChangeParams()->interval(), 1000);
-    QVERIFY(p.page.TimerChangeParams()->isSingleShot());
-    QVERIFY(!p.page.TimerChangeParams()->isActive());
+    QVERIFY(p.kinds.isEmpty()); // building the page reported nothing
 }
 
 void TEditorPageTest::tabsCaptionsAndPanels()
@@ -215,16 +212,14 @@ void TEditorPageTest::whiteBalanceBarsOnlyInManualMode()
     // Moved while automatic white balance is selected: its field follows, nothing else happens.
     red->setValue(30);
     QCOMPARE(p.spin(EditorValue::WBRed)->Text(), QStringLiteral("30"));
-    QVERIFY(!p.page.TimerChangeParams()->isActive());
-    QCOMPARE(p.presetSelections, 0);
+    QVERIFY(p.kinds.isEmpty());
 
     p.child<QRadioButton>("RB_RAW_ManualWB")->click();
     QVERIFY(red->isEnabled());
     QVERIFY(p.spin(EditorValue::WBBlue)->isEnabled());
-    QVERIFY(p.page.TimerChangeParams()->isActive()); // the radio button itself is a change
-    p.page.TimerChangeParams()->stop();
+    QCOMPARE(p.kinds, QList<Kind>({Kind::Development})); // the radio button itself is a change
     red->setValue(40);
-    QVERIFY(p.page.TimerChangeParams()->isActive());
+    QCOMPARE(p.kinds.size(), 2);
     // Checked by program code (a preset, an undo), the bars follow too.
     p.page.checkWhiteBalance(dravik::raw::wbFromCamera);
     QVERIFY(!red->isEnabled());
@@ -238,16 +233,16 @@ void TEditorPageTest::highlightPreservationNeedsAPositiveShift()
     QVERIFY(!preserve->isEnabled());
     QVERIFY(!p.child<QLabel>("LabelExpPreserveHl")->isEnabled());
     preserve->setValue(50); // moved at shift 0 (by program code): nothing runs
-    QVERIFY(!p.page.TimerChangeParams()->isActive());
+    QVERIFY(p.kinds.isEmpty());
     QCOMPARE(p.spin(EditorValue::ExposurePreserveHls)->Text(), QStringLiteral("50"));
     shift->setValue(-20);
     QVERIFY(!preserve->isEnabled());
     shift->setValue(20);
     QVERIFY(preserve->isEnabled());
     QVERIFY(p.spin(EditorValue::ExposurePreserveHls)->isEnabled());
-    p.page.TimerChangeParams()->stop();
+    const int before = int(p.kinds.size());
     preserve->setValue(60);
-    QVERIFY(p.page.TimerChangeParams()->isActive());
+    QCOMPARE(int(p.kinds.size()), before + 1);
 }
 
 void TEditorPageTest::exposureLabel()
@@ -288,34 +283,24 @@ void TEditorPageTest::spinEditTextMovesItsTrackBar()
     QCOMPARE(p.flags.FlagsNoUpd() & dravik::state::ufLinking, 0u);
 }
 
-void TEditorPageTest::fiveBrightnessMovesGiveOneRunWithoutDevelopment()
+void TEditorPageTest::changeKindsByControl()
 {
     CountingPage p;
-    QSlider* b = p.bar(EditorValue::Brightness);
-    for (int v : {10, 20, 30, 40, 50}) {
-        b->setValue(v);
-        QTest::qWait(100);
+    p.bar(EditorValue::Brightness)->setValue(10);
+    QCOMPARE(p.kinds.last(), Kind::PostProcessing);
+    QVERIFY(p.flagsAtChange.last() & dravik::state::ufNoRedevelop); // corrections never re-develop
+    p.flags.SetFlags(0, true);
+    for (EditorValue v : {EditorValue::Gamma, EditorValue::NoiseReductionLuminance, EditorValue::BlackLevel,
+             EditorValue::ExposureShift}) {
+        p.bar(v)->setValue(20);
+        QCOMPARE(p.kinds.last(), Kind::Development);
+        QCOMPARE(p.flagsAtChange.last() & dravik::state::ufNoRedevelop, 0u);
     }
-    QCOMPARE(p.runs, 0);
-    QCOMPARE(p.presetSelections, 5);
-    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 1, 3000);
-    QVERIFY(p.flagsAtRun & dravik::state::ufNoRedevelop);
-    QTest::qWait(1200);
-    QCOMPARE(p.runs, 1);
-    QCOMPARE(p.spin(EditorValue::Brightness)->Text(), QStringLiteral("50"));
-}
-
-void TEditorPageTest::developmentChangeIsDelayedAndDevelops()
-{
-    CountingPage p;
-    p.bar(EditorValue::Gamma)->setValue(40);
-    QCOMPARE(p.runs, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 1, 3000);
-    QCOMPARE(p.flagsAtRun & dravik::state::ufNoRedevelop, 0u);
-    // The noise list is a development change as well.
     p.child<QComboBox>("CB_NoiseReductionFBDD")->setCurrentIndex(2);
-    QTRY_COMPARE_WITH_TIMEOUT(p.runs, 2, 3000);
-    QCOMPARE(p.flagsAtRun & dravik::state::ufNoRedevelop, 0u);
+    QCOMPARE(p.kinds.last(), Kind::Development);
+    // A control inside the levels panel is a correction too.
+    auto* levels = new QSlider(p.page.LevelsPanel());
+    QCOMPARE(p.page.ChangeKindOf(levels), Kind::PostProcessing);
 }
 
 void TEditorPageTest::changesUnderFlagsOnlyLinkControls()
@@ -325,19 +310,17 @@ void TEditorPageTest::changesUnderFlagsOnlyLinkControls()
     p.flags.SetFlags(dravik::state::ufNoHistory, true);
     p.bar(EditorValue::Contrast)->setValue(10);
     QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufNoHistory));
-    // Flag 4: the preset list is left alone.
-    p.flags.SetFlags(dravik::state::ufNoPresetSelect, true);
-    const int selections = p.presetSelections;
-    p.bar(EditorValue::Contrast)->setValue(20);
-    QCOMPARE(p.presetSelections, selections);
     // Flag 1 (undo pasting a state): the field follows, the flags come back exactly.
-    p.flags.SetFlags(dravik::state::ufNoImageRebuild, true);
     p.flags.SetFlags(dravik::state::ufNoImageRebuild | dravik::state::ufNoPresetSelect, true);
     const auto before = p.flags;
     p.bar(EditorValue::Saturation)->setValue(-30);
     QCOMPARE(p.spin(EditorValue::Saturation)->Text(), QStringLiteral("-30"));
     QCOMPARE(p.flags.FlagsNoUpd(), before.FlagsNoUpd() | dravik::state::ufNoRedevelop);
-    QCOMPARE(p.runs, 0);
+    // Frozen flags (a load in progress): nothing is added.
+    p.flags.SetFlags(dravik::state::ufFrozen | dravik::state::ufAllUpdates, true);
+    p.bar(EditorValue::Hue)->setValue(40);
+    QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("40"));
+    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufFrozen | dravik::state::ufAllUpdates));
 }
 
 void TEditorPageTest::rotateButtonsDevelopAtOnce()
@@ -346,9 +329,9 @@ void TEditorPageTest::rotateButtonsDevelopAtOnce()
     p.child<QToolButton>("ButtonRotateCW")->click();
     p.child<QToolButton>("ButtonRotateCCW")->click();
     QCOMPARE(p.rotations, QList<bool>({true, false}));
-    QCOMPARE(p.runs, 2);
-    QCOMPARE(p.originals, 2);
-    QVERIFY(!p.page.TimerChangeParams()->isActive());
+    // The controller's Rotate reports the change itself (at once); the page adds nothing.
+    QVERIFY(p.kinds.isEmpty());
+    QCOMPARE(p.page.ChangeKindOf(p.child<QToolButton>("ButtonRotateCW")), Kind::Immediate);
 }
 
 void TEditorPageTest::resetAsksFirst()
@@ -397,13 +380,59 @@ void TEditorPageTest::controlsAsTheParameterTransfersSeeThem()
     levels.f_gamma[1] = 1.4;
     c.setLevelsParams(levels);
     QCOMPARE(c.levelsParams(), levels);
-    dravik::state::EditorCropFields crop;
-    crop.CropRect = {0.1f, 0.2f, 0.5f, 0.4f};
-    crop.CropMode = 1;
-    c.setCropFields(crop);
-    QCOMPARE(c.cropFields().CropRect.Right, 0.5f);
-    QCOMPARE(c.cropFields().CropMode, 1);
     QVERIFY(c.quickPreview()); // no menu item: half size
+    // The black level's lower end follows the file.
+    p.page.setBlackLevelMinimum(0);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->minimum(), 0);
+    QCOMPARE(p.spin(EditorValue::BlackLevel)->MinValue(), 0);
+    p.bar(EditorValue::BlackLevel)->setValue(-50);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->value(), 0);
+    p.page.setBlackLevelMinimum(-100);
+    p.bar(EditorValue::BlackLevel)->setValue(-50);
+    QCOMPARE(p.bar(EditorValue::BlackLevel)->value(), -50);
+    QVERIFY(p.page.presetComboBox(dravik::state::ptEditor));
+    QVERIFY(!p.page.presetComboBox(dravik::state::ptSave));
+}
+
+void TEditorPageTest::newPresetDialog()
+{
+    dravik::app::TFormNewPreset dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->text(), QStringLiteral("Новый пресет"));
+    QCOMPARE(dialog.EditName()->maxLength(), 24);
+    QVERIFY(dialog.ButtonSave()->isDefault());
+    QCOMPARE(dialog.ButtonSave()->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->text(), QStringLiteral("Отмена"));
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->clear();
+    QVERIFY(!dialog.ButtonSave()->isEnabled());
+    dialog.EditName()->setText(QStringLiteral("Очень длинное название для пресета"));
+    QCOMPARE(dialog.Name().size(), 24);
+    QVERIFY(dialog.ButtonSave()->isEnabled());
+
+    // Ask: confirmed with a name, cancelled without one.
+    struct Case {
+        bool confirm;
+        QString typed;
+        bool result;
+        QString name;
+    };
+    const Case cases[] = {{true, QStringLiteral("Вечер"), true, QStringLiteral("Вечер")},
+        {false, QStringLiteral("Вечер"), false, QStringLiteral("Старое")}};
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* d = qobject_cast<dravik::app::TFormNewPreset*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->EditName()->setText(c.typed);
+            if (c.confirm)
+                d->ButtonSave()->click();
+            else
+                d->findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->click();
+        });
+        QString name = QStringLiteral("Старое");
+        QCOMPARE(dravik::app::TFormNewPreset::Ask(nullptr, name), c.result);
+        QCOMPARE(name, c.name);
+    }
 }
 
 QTEST_MAIN(TEditorPageTest)

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +18,7 @@
 
 #include "SettingsSandbox.h"
 #include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "widgets/TImageZoomForm.h"
@@ -42,6 +46,7 @@ struct ScriptedWindow {
     ScriptedWindow()
     {
         auto& h = form.GetHooks();
+        h.LeaveBrowser = [] { return true; }; // no grid to check
         h.PrinterNames = [this] { return printers; };
         h.OpenUrl = [this](const QUrl& u) { urls.append(u); };
         h.MessageBox = [this](const QString& title, const QString& text, int icon, int buttons) {
@@ -50,7 +55,8 @@ struct ScriptedWindow {
         };
         h.PageShown = [this](int page) { shown.append(page); };
     }
-    TMainForm form;
+    dravik::editor::TMainHelper helper {SettingsStore::AppDataDir()};
+    TMainForm form {helper};
     QStringList printers;
     QList<QUrl> urls;
     QList<Message> messages;
@@ -62,6 +68,7 @@ struct ScriptedWindow {
 
 class TMainFormTest : public QObject {
     Q_OBJECT
+    dravik::test::SettingsSandbox FSandbox; // every window of these tests keeps its settings here
 private slots:
     void init() { dravik::raw::CancelRAWProcessing = false; }
     void startsFramelessOnTheBrowserPage();
@@ -75,9 +82,14 @@ private slots:
     void keysReachTheWindowBeforeItsControls();
     void setLockDisablesPagesAndButtons();
     void restoreButtonTogglesWithItsHint();
+    void titleBarMovesAndMaximizes();
+    void releaseOverAPanelFocusesItsScrollBox();
     void timerDialogsFiresOnceAfterTheFirstShow();
     void closingStoresSavesAndCancels();
     void placementSavedAndRestored();
+    void editorPageWantsAPhotograph();
+    void commandLineFolderGoesToTheBrowser();
+    void pickerClicksOnlyOnTheLevelsTab();
     void fontFaceNames();
     void privateFontsSkipInstalledFaces();
     void missingDataFolderIsReported();
@@ -285,21 +297,19 @@ void TMainFormTest::menuItemsByTag()
 void TMainFormTest::quickPreviewReportsToTheEditorOnlyOnItsPage()
 {
     ScriptedWindow w;
-    int runs = 0, origin = 0;
+    QList<dravik::editor::TParamChange> kinds;
     auto actions = w.form.EditorPage()->GetActions();
-    actions.UpdateData = [&](bool) { ++runs; };
-    actions.SetOrigNeedsUpdate = [&] { ++origin; };
+    actions.ParamsChanged = [&](dravik::editor::TParamChange kind) { kinds.append(kind); };
     w.form.EditorPage()->SetActions(actions);
     QAction* quick = w.form.MenuItemQuickPreview();
     quick->trigger(); // browser page: only the check changes
     QVERIFY(!quick->isChecked());
-    QCOMPARE(runs, 0);
+    QVERIFY(kinds.isEmpty());
+    QVERIFY(!w.form.EditorPage()->quickPreview());
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     quick->trigger();
     QVERIFY(quick->isChecked());
-    QCOMPARE(runs, 1); // at once, not after the delay
-    QCOMPARE(origin, 1);
-    QVERIFY(!w.form.EditorPage()->TimerChangeParams()->isActive());
+    QCOMPARE(kinds, QList<dravik::editor::TParamChange>({dravik::editor::TParamChange::Immediate}));
     QVERIFY(w.form.EditorPage()->quickPreview());
 }
 
@@ -329,13 +339,10 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
 {
     ScriptedWindow w;
     int undo = 0, redo = 0;
-    bool can = true;
     auto actions = w.form.EditorPage()->GetActions();
     actions.UndoRedo = [&](bool isUndo) { ++(isUndo ? undo : redo); };
-    actions.CanUndo = [&] { return can; };
-    actions.CanRedo = [&] { return can; };
     w.form.EditorPage()->SetActions(actions);
-    w.form.EditorPage()->UpdateHistoryButtons();
+    w.form.EditorPage()->UpdateHistoryButtons(true, true);
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
@@ -349,8 +356,7 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
     QCOMPARE(undo, 1);
     QCOMPARE(redo, 2);
     // A disabled button is not clicked by its key.
-    can = false;
-    w.form.EditorPage()->UpdateHistoryButtons();
+    w.form.EditorPage()->UpdateHistoryButtons(false, false);
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(undo, 1);
     // F1 opens the help page when released.
@@ -389,6 +395,65 @@ void TMainFormTest::restoreButtonTogglesWithItsHint()
     w.form.SetRestoreButtonDown(false);
     QCOMPARE(b->toolTip(), QStringLiteral("Развернуть"));
     QVERIFY(!b->isChecked());
+}
+
+void TMainFormTest::titleBarMovesAndMaximizes()
+{
+    ScriptedWindow w;
+    w.form.setGeometry(100, 80, 1000, 650);
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto* title = w.form.findChild<QWidget*>(QStringLiteral("PanelTitle"));
+    const QPoint start = w.form.pos();
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(title, QPoint(65, 45));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(65, 45));
+    QTRY_COMPARE(w.form.pos(), start + QPoint(60, 40));
+    // A click elsewhere does not move it.
+    QWidget* pages = w.form.findChild<QWidget*>(QStringLiteral("PageControl"));
+    QTest::mousePress(pages, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseMove(pages, QPoint(350, 350));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(350, 350));
+    QCOMPARE(w.form.pos(), start + QPoint(60, 40));
+    // A double click on the title toggles maximized.
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(w.form.windowState() & Qt::WindowMaximized);
+    QVERIFY(w.form.ButtonRestore()->isChecked());
+    QCOMPARE(w.form.ButtonRestore()->toolTip(), QStringLiteral("Свернуть в окно"));
+    w.form.ButtonRestore()->click();
+    QTRY_VERIFY(!(w.form.windowState() & Qt::WindowMaximized));
+    QCOMPARE(w.form.ButtonRestore()->toolTip(), QStringLiteral("Развернуть"));
+}
+
+void TMainFormTest::releaseOverAPanelFocusesItsScrollBox()
+{
+    ScriptedWindow w;
+    auto* page = new QWidget;
+    auto* area = new QScrollArea(page);
+    area->setGeometry(0, 0, 300, 200);
+    auto* inner = new QWidget;
+    inner->resize(600, 600);
+    auto* label = new QLabel(QStringLiteral("Папка"), inner);
+    label->setGeometry(10, 10, 100, 30);
+    area->setWidget(inner);
+    auto* button = new QToolButton(page);
+    button->setGeometry(0, 220, 60, 30);
+    w.form.SetPageWidget(TMainForm::pgBrowser, page);
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    button->setFocus();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(area->hasFocus());
+    button->setFocus();
+    QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(200, 200));
+    QTRY_VERIFY(area->hasFocus());
+    // A release over a control is the control's business.
+    auto* edit = new QLineEdit(inner);
+    edit->setGeometry(10, 60, 100, 24);
+    edit->show();
+    button->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(edit->hasFocus());
 }
 
 void TMainFormTest::timerDialogsFiresOnceAfterTheFirstShow()
@@ -479,6 +544,57 @@ void TMainFormTest::placementSavedAndRestored()
     }
 }
 
+void TMainFormTest::editorPageWantsAPhotograph()
+{
+    // Without a browser grid the window itself checks that a photograph is chosen.
+    dravik::editor::TMainHelper helper(SettingsStore::AppDataDir());
+    TMainForm bare(helper);
+    QList<Message> messages;
+    bare.GetHooks().MessageBox = [&](const QString& title, const QString& text, int icon, int buttons) {
+        messages.append({title, text, icon, buttons});
+        return int(QMessageBox::Ok);
+    };
+    bare.PageButton(TMainForm::pgEditor)->click();
+    QCOMPARE(bare.ActivePage(), int(TMainForm::pgBrowser));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Файл не выбран"));
+    QCOMPARE(messages[0].text, QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."));
+}
+
+void TMainFormTest::commandLineFolderGoesToTheBrowser()
+{
+    QTemporaryDir folder;
+    ScriptedWindow w;
+    QSignalSpy requested(&w.form, &TMainForm::FolderRequested);
+    QVERIFY(w.form.OpenPath(folder.path()));
+    QCOMPARE(requested.count(), 0); // the browser gets it at the first show
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toString(), QDir(folder.path()).absolutePath());
+    QCOMPARE(w.form.ActivePage(), int(TMainForm::pgBrowser));
+    // Once shown, a folder is handed over at once; a missing path is refused.
+    QVERIFY(w.form.OpenPath(folder.path()));
+    QCOMPARE(requested.count(), 2);
+    QVERIFY(!w.form.OpenPath(folder.filePath(QStringLiteral("missing"))));
+    QCOMPARE(requested.count(), 2);
+}
+
+void TMainFormTest::pickerClicksOnlyOnTheLevelsTab()
+{
+    ScriptedWindow w;
+    bool armed = true;
+    w.form.GetHooks().LevelsPickerArmed = [&] { return armed; };
+    auto* view = w.form.EditorZoomView();
+    QVERIFY(!view->IsPickerArmed()); // browser page
+    w.form.ButtonPageViewClick(TMainForm::pgEditor);
+    QVERIFY(!view->IsPickerArmed()); // first tab
+    w.form.EditorPage()->PageControlEditor()->setCurrentIndex(2);
+    QVERIFY(view->IsPickerArmed());
+    armed = false;
+    QVERIFY(!view->IsPickerArmed());
+}
+
 void TMainFormTest::fontFaceNames()
 {
     struct Case {
@@ -497,7 +613,7 @@ void TMainFormTest::fontFaceNames()
 void TMainFormTest::privateFontsSkipInstalledFaces()
 {
     // The build copies Roboto into Data/Fonts; use it as the font file under the known name.
-    const QString roboto = SettingsStore::InstallDataDir() + QStringLiteral("Fonts/Roboto-Regular.ttf");
+    const QString roboto = QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Fonts/Roboto-Regular.ttf");
     QVERIFY2(QFile::exists(roboto), qPrintable(roboto + QStringLiteral(" missing: the build copies it")));
     QTemporaryDir dir;
     QVERIFY(QFile::copy(roboto, dir.filePath(QStringLiteral("Roboto-Italic.ttf"))));

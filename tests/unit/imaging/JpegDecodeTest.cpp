@@ -135,6 +135,10 @@ TEST(DecodeJpegScaled, TruncatedScanStillDecodes)
     const std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
     Bitmap32 b;
     QString error;
-    EXPECT_TRUE(DecodeJpegScaled(cut.data(), cut.size(), 0, 0, b, error)) << error.toStdString();
+    bool damaged = false;
+    EXPECT_TRUE(DecodeJpegScaled(cut.data(), cut.size(), 0, 0, b, error, &damaged)) << error.toStdString();
     EXPECT_EQ(b.width(), 256);
+    EXPECT_TRUE(damaged); // and says that part of the picture is missing
+    EXPECT_TRUE(DecodeJpegScaled(good.data(), good.size(), 0, 0, b, error, &damaged));
+    EXPECT_FALSE(damaged);
 }

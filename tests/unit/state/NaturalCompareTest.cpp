@@ -21,6 +21,9 @@ TEST(NaturalCompare, Pairs)
         {"IMG_2.CR2", "img_10.cr2", -1},
         {"IMG_0412.CR2", "img_0412.cr2", 0},
         {"  photo ", "PHOTO", 0},
+        {"\tphoto", "photo", -1},          // only blanks are trimmed: a tab (9) sorts first
+        {"photo\n", "photo", 1},           // a line break stays part of the name
+        {"\u00A0photo", "photo", 1},       // so does a no-break space
         {"", "a", -1},
         {"a", "", 1},
         {"a_b", "a b", 0},        // "_" reads as a blank

@@ -2,6 +2,13 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include "FakeStateHost.h"
+#include "state/ExclusiveFile.h"
 #include "state/ParamStateXML.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
@@ -345,15 +353,18 @@ TEST_F(ParamsLastUsed, DamagedDataFileIsSetAsideAndNeverBlocksTheFolder)
         QDir().mkpath(photos);
         writeBytes(dataFile(), c.bytes);
 
+        // Reading leaves the damaged file where and as it is.
         auto browser = std::make_unique<TParamsLastUsed>(appData);
         EXPECT_TRUE(browser->OpenDirectory(photos));
         EXPECT_FALSE(browser->ParamsForFileExists("E.CR2"));
-        EXPECT_FALSE(QFileInfo::exists(dataFile()));
-        EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes); // kept aside, byte for byte
+        EXPECT_EQ(readAll(dataFile()), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(dataFile() + ".damaged"));
 
+        // The first store keeps it aside, byte for byte, and starts a fresh file in the folder.
         auto m = makeMemory();
         ASSERT_TRUE(editByHand(*m, photos + "F.CR2", 9));
-        ASSERT_TRUE(QFileInfo(dataFile()).isFile()); // a fresh file in the folder itself
+        ASSERT_TRUE(QFileInfo(dataFile()).isFile());
+        EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes);
         auto again = std::make_unique<TParamsLastUsed>(appData);
         ASSERT_TRUE(again->OpenDirectory(photos));
         EXPECT_TRUE(again->ParamsForFileExists("F.CR2"));
@@ -361,8 +372,10 @@ TEST_F(ParamsLastUsed, DamagedDataFileIsSetAsideAndNeverBlocksTheFolder)
 
         // A second damaged file does not overwrite the first one kept aside.
         writeBytes(dataFile(), random);
-        auto third = std::make_unique<TParamsLastUsed>(appData);
+        auto third = makeMemory();
         ASSERT_TRUE(third->OpenDirectory(photos));
+        EXPECT_FALSE(third->ParamsForFileExists("F.CR2"));
+        ASSERT_TRUE(third->SetSavedFlagForFile("F.CR2"));
         EXPECT_EQ(readAll(dataFile() + ".damaged"), c.bytes);
         EXPECT_EQ(readAll(dataFile() + ".damaged1"), random);
     }
@@ -387,46 +400,295 @@ TEST_F(ParamsLastUsed, DamagedFallbackAndSaveParamsFilesAreReplacedNotFatal)
     EXPECT_TRUE(m->ReadLastSaveParams());
 }
 
-TEST_F(ParamsLastUsed, TwoObjectsOnOneFolderFile)
+TEST_F(ParamsLastUsed, AStoreWaitsForAHeldFileAndIsFoundAgain)
 {
     auto editor = makeMemory();
     ASSERT_TRUE(editByHand(*editor, photos + "H.CR2", 1));
 
-    // The batch worker's object holds the file through the retry: the editor falls back.
-    {
-        TProjectFile batch;
-        batch.SetFileName(dataFile());
-        ASSERT_TRUE(batch.OpenFile(false, false));
-        QElapsedTimer t;
-        t.start();
-        ASSERT_TRUE(editByHand(*editor, "I.CR2", 2));
-        EXPECT_GE(t.elapsed(), 450);
-        batch.CloseFile();
-    }
-    inspect(fallbackFile(), [&](TProjectFile& f) {
-        EXPECT_NE(f.GetElementXML("I.CR2", f.GetElementXML(TParamsLastUsed::FolderKey(photos))), nullptr);
-    });
-
-    // Released within the retry: the write lands in the folder's own file.
+    // Another object holds the folder's file for a while (a store of its own): the edit waits
+    // for it and lands in the folder's file, where a fresh object finds it.
     std::atomic<bool> held {false};
-    std::thread batchThread([&] {
+    std::thread other([&] {
         TProjectFile batch;
         batch.SetFileName(dataFile());
         batch.OpenFile(false, false);
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         batch.CloseFile();
     });
     while (!held)
         std::this_thread::yield();
-    const bool stored = editByHand(*editor, "J.CR2", 3);
-    batchThread.join();
+    QElapsedTimer t;
+    t.start();
+    const bool stored = editByHand(*editor, "I.CR2", 2);
+    const qint64 waited = t.elapsed();
+    other.join();
     ASSERT_TRUE(stored);
+    EXPECT_GE(waited, 600);
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile())); // nothing diverted
+
+    auto fresh = makeMemory();
+    ASSERT_TRUE(fresh->OpenDirectory(photos));
+    EXPECT_TRUE(fresh->ParamsForFileExists("I.CR2"));
+    TEditorParamState out;
+    ASSERT_TRUE(fresh->GetParamsForFile("I.CR2", &out));
+    EXPECT_TRUE(out == handState(2));
+
+    // Held past the whole wait: the store reports failure, claims no mark, and leaves nothing
+    // that a later reader would miss or wrongly find.
+    TProjectFile holder;
+    holder.SetFileName(dataFile());
+    ASSERT_TRUE(holder.OpenFile(false, false));
+    editor->ProjectFileForTest().SetLockWaitMs(150);
+    EXPECT_FALSE(editByHand(*editor, "J.CR2", 3));
+    EXPECT_FALSE(editor->ParamsForFileExists("J.CR2"));
+    holder.CloseFile();
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile()));
+    auto later = makeMemory();
+    ASSERT_TRUE(later->OpenDirectory(photos));
+    EXPECT_FALSE(later->ParamsForFileExists("J.CR2"));
+    EXPECT_TRUE(later->ParamsForFileExists("H.CR2"));
+    EXPECT_TRUE(later->ParamsForFileExists("I.CR2"));
+}
+
+TEST_F(ParamsLastUsed, ReadersNeverMissStoredSettingsWhileWritersStore)
+{
+    // A folder of 40 photographs with stored turns, read by eight batch workers at once while
+    // the editor keeps storing other photographs of the same folder.
+    constexpr int kPhotos = 40;
+    {
+        auto m = makeMemory();
+        for (int i = 0; i < kPhotos; ++i)
+            ASSERT_TRUE(editByHand(*m, photos + QStringLiteral("P%1.CR2").arg(i), i));
+    }
+    std::atomic<bool> stop {false};
+    std::atomic<int> edits {0};
+    std::thread editor([&] {
+        // Its own host: the fixture's belongs to this thread's readers' neighbour.
+        FakeStateHost ownHost;
+        ownHost.editorCombo.setCurrentIndex(presets.FindByName("Пользовательский"));
+        TParamsLastUsed m(appData, &ownHost, &presets);
+        for (int i = 0; !stop; ++i) {
+            ownHost.editor = handState(1000 + i);
+            if (m.SetParamsForFile(photos + QStringLiteral("Q%1.CR2").arg(i % 5)))
+                ++edits;
+        }
+    });
+    std::atomic<int> missing {0}, wrong {0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+        workers.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                TParamsLastUsed batch(appData);
+                batch.OpenDirectory(photos);
+                for (int i = 0; i < kPhotos; ++i) {
+                    const QString name = QStringLiteral("P%1.CR2").arg(i);
+                    TEditorParamState out;
+                    if (!batch.ParamsForFileExists(name) || !batch.GetParamsForFile(name, &out))
+                        ++missing;
+                    else if (out.Brightness != i)
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    stop = true;
+    editor.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(edits, 0);
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile()));
+    auto check = makeMemory();
+    ASSERT_TRUE(check->OpenDirectory(photos));
+    for (int i = 0; i < 5 && i < edits; ++i)
+        EXPECT_TRUE(check->ParamsForFileExists(QStringLiteral("Q%1.CR2").arg(i)));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(ParamsLastUsed, TwoProcessesStoringAtOnceLoseNoEntry)
+{
+    // Each process stores its own photographs of the one folder, all at the same time; every
+    // entry of both survives.
+    constexpr int kEach = 15;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* prefix : {"A", "B"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 0) // the parent closing its end starts both at once
+                _exit(3);
+            FakeStateHost childHost;
+            TPresets childPresets {&childHost};
+            childPresets.Init(presetDir, ptEditor);
+            childHost.editorCombo.setCurrentIndex(childPresets.FindByName("Пользовательский"));
+            TParamsLastUsed m(appData, &childHost, &childPresets);
+            int failures = 0;
+            for (int i = 0; i < kEach; ++i) {
+                childHost.editor = handState(i);
+                if (!m.SetParamsForFile(photos + QStringLiteral("%1%2.CR2").arg(QLatin1String(prefix)).arg(i)))
+                    ++failures;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    auto m = makeMemory();
+    ASSERT_TRUE(m->OpenDirectory(photos));
+    for (const char* prefix : {"A", "B"}) {
+        for (int i = 0; i < kEach; ++i) {
+            const QString name = QStringLiteral("%1%2.CR2").arg(QLatin1String(prefix)).arg(i);
+            TEditorParamState out;
+            EXPECT_TRUE(m->ParamsForFileExists(name)) << name.toStdString();
+            ASSERT_TRUE(m->GetParamsForFile(name, &out)) << name.toStdString();
+            EXPECT_EQ(out.Brightness, i);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile()));
+}
+#endif
+
+TEST_F(ParamsLastUsed, ReadOnlyFolderIsReadInPlaceAndEditsGoToTheFallback)
+{
+    {
+        auto m = makeMemory();
+        ASSERT_TRUE(editByHand(*m, photos + "R1.CR2", 11));
+        ASSERT_TRUE(editByHand(*m, photos + "R2.CR2", 12));
+    }
+    const QByteArray before = readAll(dataFile());
+    const QStringList entriesBefore = QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString folder = QFileInfo(photos).absoluteFilePath();
+    ExclusiveFile::setReadOnlyMediumForTest([folder](const QString& path) { return path.startsWith(folder); });
+    struct Restore {
+        ~Restore() { ExclusiveFile::setReadOnlyMediumForTest({}); }
+    } restore;
+
+    // A batch run and the command line read the folder's own stored settings.
+    TParamsLastUsed batch(appData);
+    ASSERT_TRUE(batch.OpenDirectory(photos));
+    TEditorParamState out;
+    ASSERT_TRUE(batch.ParamsForFileExists("R1.CR2"));
+    ASSERT_TRUE(batch.GetParamsForFile("R1.CR2", &out));
+    EXPECT_EQ(out.Brightness, 11);
+    const auto stored = TParamsLastUsed(appData).ReadStoredParams(photos + "R2.CR2");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->InFallback);
+    EXPECT_EQ(stored->State.Brightness, 12);
+    EXPECT_FALSE(QFileInfo::exists(fallbackFile())); // reading made nothing anywhere
+
+    // An edit there goes to the fallback, and is what every reader sees from then on.
+    auto editor = makeMemory();
+    ASSERT_TRUE(editByHand(*editor, photos + "R1.CR2", 21));
+    ASSERT_TRUE(editByHand(*editor, photos + "R3.CR2", 23));
+    EXPECT_EQ(readAll(dataFile()), before);
+    EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+    TParamsLastUsed reader(appData);
+    ASSERT_TRUE(reader.OpenDirectory(photos));
+    for (const auto& [name, brightness] : {std::pair {"R1.CR2", 21}, {"R2.CR2", 12}, {"R3.CR2", 23}}) {
+        ASSERT_TRUE(reader.GetParamsForFile(name, &out)) << name;
+        EXPECT_EQ(out.Brightness, brightness) << name;
+        const auto s = TParamsLastUsed(appData).ReadStoredParams(photos + name);
+        ASSERT_TRUE(s.has_value()) << name;
+        EXPECT_EQ(s->State.Brightness, brightness) << name;
+    }
+
+    // Writable again: the next store takes the fallback's photographs home.
+    ExclusiveFile::setReadOnlyMediumForTest({});
+    auto later = makeMemory();
+    ASSERT_TRUE(editByHand(*later, photos + "R2.CR2", 32));
     inspect(dataFile(), [](TProjectFile& f) {
         TElementDocXML* dir = f.GetElementXML("CurrentDirectory");
-        EXPECT_NE(f.GetElementXML("H.CR2", dir), nullptr);
-        EXPECT_NE(f.GetElementXML("J.CR2", dir), nullptr);
+        for (const auto& [name, brightness] : {std::pair {"R1.CR2", 21}, {"R2.CR2", 32}, {"R3.CR2", 23}}) {
+            TElementDocXML* photo = f.GetElementXML(name, dir);
+            ASSERT_NE(photo, nullptr) << name;
+            EXPECT_EQ(f.ReadInteger(photo, "Brightness", -1), brightness) << name;
+        }
     });
+    inspect(fallbackFile(), [&](TProjectFile& f) {
+        EXPECT_EQ(f.GetElementXML(TParamsLastUsed::FolderKey(photos)), nullptr);
+    });
+}
+
+TEST_F(ParamsLastUsed, FoldersDifferingInLetterCaseAreTwoFoldersWhereTheFileSystemSaysSo)
+{
+    const QString upper = tmp.path() + "/Case/";
+    const QString lower = tmp.path() + "/case/";
+    ASSERT_TRUE(QDir().mkpath(upper));
+    if (!QDir().mkpath(lower) || QFileInfo(upper).canonicalFilePath() == QFileInfo(lower).canonicalFilePath())
+        GTEST_SKIP() << "this file system ignores letter case: one folder";
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, upper + "U.CR2", 1));
+    ASSERT_TRUE(editByHand(*m, lower + "L.CR2", 2));
+    EXPECT_EQ(m->Directory(), QDir::toNativeSeparators(lower));
+    for (const auto& [dir, mine, other] : {std::tuple {upper, "U.CR2", "L.CR2"}, {lower, "L.CR2", "U.CR2"}}) {
+        inspect(dir + "ZelmarRAWParams.dat", [&](TProjectFile& f) {
+            TElementDocXML* d = f.GetElementXML("CurrentDirectory");
+            EXPECT_NE(f.GetElementXML(mine, d), nullptr) << mine;
+            EXPECT_EQ(f.GetElementXML(other, d), nullptr) << other;
+        });
+    }
+}
+
+TEST_F(ParamsLastUsed, FolderMarksFollowTheDocumentRules)
+{
+    // Opening a folder reads the marks from the file's text without building the document; they
+    // must be what the document says.
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Parameters>"
+        "<Other><Z.CR2><Edited>-1</Edited></Z.CR2></Other>"
+        "<CurrentDirectory>"
+        "<A.CR2><Saved>-1</Saved><Edited>0</Edited></A.CR2>"
+        "<B.CR2><SAVED>1</SAVED><Saved>0</Saved></B.CR2>"           // the first, any A-Z case
+        "<C.CR2><Edited>0<X>1</X>-1</Edited></C.CR2>"               // the last text of the element
+        "<D.CR2><Other><Saved>-1</Saved><Edited>-1</Edited></Other></D.CR2>" // not a direct child
+        "<E&lt;1.CR2><Edited>true</Edited></E&lt;1.CR2>"            // escaped name
+        "<F.CR2><Edited><![CDATA[-1]]></Edited><Saved>yes</Saved></F.CR2>"
+        "<G.CR2>\n  <Edited> </Edited></G.CR2>"                      // blank text is no text
+        "</CurrentDirectory>"
+        "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>" // only the first
+        "</Parameters><I.CR2><Edited>-1</Edited></I.CR2>");
+    QByteArray bytes;
+    const int32_t n = int32_t(text.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    bytes.append(QByteArray(8, '\0'));
+    writeBytes(dataFile(), bytes);
+
+    struct Case {
+        const char* photo;
+        bool saved, edited;
+    };
+    const Case cases[] = {{"A.CR2", true, false}, {"B.CR2", true, false}, {"C.CR2", false, true},
+        {"D.CR2", false, false}, {"E<1.CR2", false, true}, {"F.CR2", false, true}, {"G.CR2", false, false},
+        {"H.CR2", false, false}, {"I.CR2", false, false}, {"Z.CR2", false, false}};
+    TParamsLastUsed browser(appData);
+    ASSERT_TRUE(browser.OpenDirectory(photos));
+    TProjectFile document;
+    document.SetFileName(dataFile());
+    ASSERT_TRUE(document.OpenFile(true, false));
+    TElementDocXML* folder = document.GetElementXML("CurrentDirectory");
+    ASSERT_NE(folder, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        EXPECT_EQ(browser.IsFileWasSaved(c.photo), c.saved);
+        EXPECT_EQ(browser.ParamsForFileExists(c.photo), c.edited);
+        // The same as the document read whole.
+        TElementDocXML* photo = document.GetElementXML(c.photo, folder);
+        EXPECT_EQ(photo ? document.ReadBoolean(photo, "Saved", false) : false, c.saved);
+        EXPECT_EQ(photo ? document.ReadBoolean(photo, "Edited", false) : false, c.edited);
+    }
 }
 
 TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)

@@ -303,7 +303,8 @@ TEST_F(ProjectFile, AFailedWriteLeavesTheOldFileAndTheLock)
     // Still open and still held: once the disk has room again the same object writes.
     TProjectFile other;
     other.SetFileName(path());
-    openError(other, Reason::Locked);
+    other.SetLockWaitMs(50);
+    openError(other, Reason::Locked, false);
     pf.SetWriteHookForTest({});
     EXPECT_TRUE(pf.TestWrite());
     pf.CloseFile();
@@ -328,37 +329,92 @@ TEST_F(ProjectFile, OnlyItsOwnLeftoverTemporariesAreCleared)
     EXPECT_EQ(folderEntries(), expected);
 }
 
-TEST_F(ProjectFile, SecondOpenerFailsAfterOneRetryAndTheLockSurvivesRewrites)
+TEST_F(ProjectFile, WritersWaitForEachOtherAndReadersForNobody)
 {
     TProjectFile holder;
     holder.SetFileName(path());
     ASSERT_TRUE(holder.OpenFile(false, true));
-    holder.AddElementXML("Parameters");
+    holder.AddElementXML("Parameters")->AddElement("First");
     holder.FlushXML(true); // the file is replaced by a new one; the lock must move with it
+    holder.GetRoot()->AddElement("Unstored"); // in the holder's memory only
 
-    for (bool readOnly : {true, false}) {
-        TProjectFile second;
-        second.SetFileName(path());
+    // A reader gets the last stored version at once, however long the writer holds the file.
+    {
+        TProjectFile reader;
+        reader.SetFileName(path());
         const auto start = std::chrono::steady_clock::now();
-        const QString message = openError(second, Reason::Locked, readOnly);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(TProjectFile::kRetryDelayMs - 20));
-        EXPECT_TRUE(message.contains(path())) << message.toStdString();
+        ASSERT_TRUE(reader.OpenFile(true, false));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+        ASSERT_NE(reader.GetRoot(), nullptr);
+        EXPECT_EQ(reader.GetRoot()->Count(), 1);
     }
+
+    // A second writer waits its whole allowance, then gives up with Locked.
+    TProjectFile second;
+    second.SetFileName(path());
+    second.SetLockWaitMs(300);
+    const auto start = std::chrono::steady_clock::now();
+    const QString message = openError(second, Reason::Locked, false);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+    EXPECT_TRUE(message.contains(path())) << message.toStdString();
     holder.FlushXML(true);
     holder.CloseFile();
 
-    // A holder that lets go during the wait is caught by the retry.
+    // A holder that lets go during the wait is waited for.
     ASSERT_TRUE(holder.OpenFile(false, false));
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         holder.CloseFile();
     });
-    TProjectFile second;
-    second.SetFileName(path());
-    EXPECT_TRUE(second.OpenFile(true, false));
+    second.SetLockWaitMs(TProjectFile::kLockWaitMs);
+    EXPECT_TRUE(second.OpenFile(false, false));
     release.join();
-    EXPECT_NE(second.GetRoot(), nullptr);
+    ASSERT_NE(second.GetRoot(), nullptr);
+    EXPECT_EQ(second.GetRoot()->Count(), 2);
+}
+
+TEST_F(ProjectFile, AKeptDocumentStandsOnlyForTheVersionItWasReadFrom)
+{
+    auto store = [&](const QString& text) {
+        TProjectFile writer;
+        writer.SetFileName(path());
+        ASSERT_TRUE(writer.OpenFile(false, true));
+        writer.AddElementXML("R")->SetText(text);
+        writer.FlushXML(true);
+    };
+    store("one");
+    TProjectFile kept;
+    kept.SetFileName(path());
+    kept.SetKeepDocument(true);
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Text(), "one");
+
+    // Unchanged on disk: the document in memory is kept (a mark put on it shows that).
+    kept.GetRoot()->SetName("Mark");
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "Mark");
+    kept.ForgetDocument();
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "R");
+
+    // Replaced by another writer with as many bytes: read again.
+    store("two");
+    ASSERT_TRUE(kept.OpenFile(false, false));
+    EXPECT_EQ(kept.GetRoot()->Text(), "two");
+    kept.GetRoot()->SetText("six");
+    kept.FlushXML(true); // what it wrote itself is its document
+    kept.GetRoot()->SetName("Mark");
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Name(), "Mark");
+
+    // A write that failed leaves the document standing for nothing.
+    ASSERT_TRUE(kept.OpenFile(false, false));
+    kept.GetRoot()->SetText("ten");
+    kept.SetWriteHookForTest([](int64_t) { return false; });
+    EXPECT_THROW(kept.FlushXML(true), ProjectFileError);
+    kept.SetWriteHookForTest({});
+    ASSERT_TRUE(kept.OpenFile(true, false, 0, true));
+    EXPECT_EQ(kept.GetRoot()->Text(), "six");
 }
 
 #ifndef _WIN32
@@ -388,20 +444,24 @@ TEST_F(ProjectFile, AnotherProcessSeesTheLockAndAKilledWriterLosesNothing)
     const QByteArray before = readAll(path());
 
     const QString file = path();
-    auto tryOpen = [file] {
-        TProjectFile other;
-        other.SetFileName(file);
-        try {
-            return other.OpenFile(true, false) ? 0 : 1;
-        } catch (const ProjectFileError& e) {
-            return e.reason() == Reason::Locked ? 2 : 3;
-        }
+    auto tryOpen = [file](bool readOnly) {
+        return [file, readOnly] {
+            TProjectFile other;
+            other.SetFileName(file);
+            other.SetLockWaitMs(100);
+            try {
+                return other.OpenFile(readOnly, false) ? 0 : 1;
+            } catch (const ProjectFileError& e) {
+                return e.reason() == Reason::Locked ? 2 : 3;
+            }
+        };
     };
-    EXPECT_EQ(inChild(tryOpen), 2);
+    EXPECT_EQ(inChild(tryOpen(false)), 2);
+    EXPECT_EQ(inChild(tryOpen(true)), 0); // readers are never locked out
     pf.FlushXML(true);
-    EXPECT_EQ(inChild(tryOpen), 2);
+    EXPECT_EQ(inChild(tryOpen(false)), 2);
     pf.CloseFile();
-    EXPECT_EQ(inChild(tryOpen), 0);
+    EXPECT_EQ(inChild(tryOpen(false)), 0);
 
     // A writer killed half way through its write: the old file is intact and free.
     const int killed = inChild([file] {
@@ -421,7 +481,7 @@ TEST_F(ProjectFile, AnotherProcessSeesTheLockAndAKilledWriterLosesNothing)
     });
     EXPECT_EQ(killed, 42);
     EXPECT_EQ(readAll(path()), before);
-    EXPECT_EQ(inChild(tryOpen), 0);
+    EXPECT_EQ(inChild(tryOpen(true)), 0);
 
     // The dead writer's temporary file is cleared away by the next one to open the file for writing.
     EXPECT_EQ(folderEntries().size(), 2);

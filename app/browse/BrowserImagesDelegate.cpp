@@ -1,0 +1,145 @@
+#include "browse/BrowserImagesDelegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "browse/BrowserImagesView.h"
+#include "browse/CellPictures.h"
+#include "browse/TBrowserGridModel.h"
+#include "state/TParamsLastUsed.h"
+
+namespace dravik::app {
+
+using browse::TBrowserCell;
+using browse::TBrowserGridModel;
+
+namespace {
+
+QImage drawIcon(BrowserImagesDelegate::TMark Mark)
+{
+    const int s = BrowserImagesDelegate::kIconSize;
+    QImage pm(s, s, QImage::Format_ARGB32_Premultiplied);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 20, 20), 1.5));
+    if (Mark == BrowserImagesDelegate::mkSaved) {
+        // a green disc with a tick
+        p.setBrush(QColor(60, 170, 80));
+        p.drawEllipse(QRectF(1.5, 1.5, s - 3, s - 3));
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF tick[] = {{6.5, 12.5}, {10.5, 16.5}, {17.5, 7.5}};
+        p.drawPolyline(tick, 3);
+    } else {
+        // an amber disc with three slider lines
+        p.setBrush(QColor(230, 160, 40));
+        p.drawEllipse(QRectF(1.5, 1.5, s - 3, s - 3));
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        for (int k = 0; k < 3; ++k) {
+            const double y = 7.5 + k * 4.5;
+            p.drawLine(QPointF(6.5, y), QPointF(17.5, y));
+        }
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(9, 7.5), 1.8, 1.8);
+        p.drawEllipse(QPointF(15, 12), 1.8, 1.8);
+        p.drawEllipse(QPointF(11, 16.5), 1.8, 1.8);
+    }
+    return pm;
+}
+
+} // namespace
+
+BrowserImagesDelegate::BrowserImagesDelegate(BrowserImagesView* View)
+    : QStyledItemDelegate(View)
+    , FView(View)
+{
+}
+
+BrowserImagesDelegate::TMarkOf BrowserImagesDelegate::MarksOf(const state::TParamsLastUsed* Memory)
+{
+    return [Memory](const QString& Caption) {
+        if (!Memory)
+            return mkNone;
+        if (Memory->IsFileWasSaved(Caption))
+            return mkSaved;
+        if (Memory->ParamsForFileExists(Caption))
+            return mkSettings;
+        return mkNone;
+    };
+}
+
+QSize BrowserImagesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {FView->CellWidth(), FView->CellHeight() + kCaptionHeight};
+}
+
+void BrowserImagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TBrowserGridModel*>(index.model());
+    if (!model || !model->IsValidIndex(index.row()))
+        return;
+    const TBrowserCell& cell = model->Cell(index.row());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform); // bilinear reduction
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // The cell sits centred in its grid square.
+    const QSize size = sizeHint(option, index);
+    const QRect cellRect(option.rect.x() + (option.rect.width() - size.width()) / 2, option.rect.y(), size.width(),
+                         size.height());
+    const QPalette& pal = option.palette;
+    if (option.state & QStyle::State_Selected) {
+        QColor hl = pal.color(QPalette::Highlight);
+        hl.setAlpha(150);
+        QPainterPath bg;
+        bg.addRoundedRect(QRectF(cellRect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter->fillPath(bg, hl);
+    } else if (option.state & QStyle::State_MouseOver) {
+        QColor hover = pal.color(QPalette::Highlight);
+        hover.setAlpha(50);
+        painter->fillRect(cellRect, hover);
+    }
+
+    const QRect box = QRect(cellRect.x(), cellRect.y(), FView->CellWidth(), FView->CellHeight())
+                          .adjusted(kBorder, kBorder, -kBorder, -kBorder);
+    QRect pictureRect;
+    if (cell.Picture && !cell.Picture->isEmpty()) {
+        const QImage image = ImageOfBitmap(*cell.Picture);
+        QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio);
+        if (image.width() <= box.width() && image.height() <= box.height() && cell.Tag == browse::ctFile)
+            fitted = image.size(); // thumbnails are made for this box: never enlarged
+        pictureRect = QRect(QPoint(box.x() + (box.width() - fitted.width()) / 2,
+                                   box.y() + (box.height() - fitted.height()) / 2),
+                            fitted);
+        // a soft shadow: a few translucent offsets
+        for (int k = 3; k >= 1; --k)
+            painter->fillRect(pictureRect.translated(k, k), QColor(0, 0, 0, 40));
+        painter->drawImage(pictureRect, image);
+    } else {
+        pictureRect = box;
+        painter->setPen(QPen(pal.color(QPalette::Mid), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if (cell.Tag == browse::ctFile && FOnMissingPicture)
+            FOnMissingPicture();
+    }
+
+    const QRect captionRect(cellRect.x() + 2, box.bottom() + kBorder + 1, cellRect.width() - 4, kCaptionHeight);
+    painter->setPen(pal.color((option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const QString caption = option.fontMetrics.elidedText(cell.Caption, Qt::ElideLeft, captionRect.width());
+    painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter, caption);
+
+    if (cell.Tag != browse::ctParent && FMarkOf && (cell.Tag == browse::ctFile || cell.Tag == browse::ctNoPhoto)) {
+        const TMark mark = FMarkOf(cell.Caption);
+        if (mark != mkNone) {
+            static const QImage saved = drawIcon(mkSaved);
+            static const QImage settings = drawIcon(mkSettings);
+            const QRect area = pictureRect.isValid() ? pictureRect : box;
+            painter->drawImage(area.right() + 1 - kIconSize, area.bottom() + 1 - kIconSize,
+                                mark == mkSaved ? saved : settings);
+        }
+    }
+    painter->restore();
+}
+
+} // namespace dravik::app

@@ -1,0 +1,491 @@
+// The editor controller on real samples: loading, what a change re-develops, history, reset,
+// per-folder memory, cancelling a stale development, compare, full size, errors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "FakeEditorForm.h"
+#include "TestSamples.h"
+#include "editor/TMainHelper.h"
+#include "pipeline/DevelopPipeline.h"
+#include "raw/TPyLibraw.h"
+#include "state/SettingsStore.h"
+#include "state/THistoryManager.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TPresetEntry.h"
+#include "state/TPresets.h"
+
+using namespace dravik;
+using dravik::editor::BitmapPtr;
+using dravik::editor::TMainHelper;
+using dravik::editor::TParamChange;
+using dravik::imaging::Bitmap32;
+using dravik::state::EditorValue;
+
+namespace {
+
+// Runs the event loop until pred holds; false after timeoutMs.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Every signal of the controller, recorded.
+struct Spy {
+    explicit Spy(TMainHelper& h)
+    {
+        QObject::connect(&h, &TMainHelper::lockChanged, [this](bool l) { locks.push_back(l); });
+        QObject::connect(&h, &TMainHelper::viewImageChanged, [this](BitmapPtr b) { views.push_back(b); });
+        QObject::connect(&h, &TMainHelper::imageLoaded, [this](const QString& p) { loaded << p; });
+        QObject::connect(&h, &TMainHelper::errorOccurred, [this](const QString& m) { errors << m; });
+        QObject::connect(&h, &TMainHelper::historyChanged, [this](bool u, bool r) { history.push_back({u, r}); });
+        QObject::connect(&h, &TMainHelper::progressChanged, [this](int p, int) { progress.push_back(p); });
+        QObject::connect(&h, &TMainHelper::paramsStored, [this](const QString& p) { stored << p; });
+        QObject::connect(&h, &TMainHelper::fullSizeImageReady, [this](BitmapPtr b) { fullSize.push_back(b); });
+        QObject::connect(&h, &TMainHelper::originalImageReady, [this] { ++originals; });
+    }
+    std::vector<bool> locks;
+    std::vector<BitmapPtr> views;
+    QStringList loaded, errors, stored;
+    std::vector<std::pair<bool, bool>> history;
+    std::vector<int> progress;
+    std::vector<BitmapPtr> fullSize;
+    int originals = 0;
+};
+
+class EditorController : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "dravik_unit_tests";
+            static char* argv[] = {name, nullptr};
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+    }
+    static void TearDownTestSuite() { app.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        photos = tmp.filePath("photos");
+        QDir().mkpath(photos);
+        QDir().mkpath(tmp.filePath("presets"));
+        make();
+    }
+
+    // A fresh controller and form, as after a program start.
+    void make()
+    {
+        form.reset();
+        helper.reset();
+        helper = std::make_unique<TMainHelper>(tmp.filePath("appdata"));
+        helper->setChangeDelay(30);
+        form = std::make_unique<editor::test::FakeEditorForm>(*helper);
+        helper->setForm(form.get());
+        helper->PresetsEditor().Init(tmp.filePath("presets"), state::ptEditor);
+        spy = std::make_unique<Spy>(*helper);
+    }
+
+    // The sample copied into the scratch photo folder (the per-folder memory writes there).
+    QString photo(const char* name)
+    {
+        const QString src = test::samplePath(name);
+        if (src.isEmpty())
+            return {};
+        const QString dst = QDir(photos).filePath(name);
+        if (!QFileInfo::exists(dst))
+            QFile::copy(src, dst);
+        return dst;
+    }
+
+    bool idle()
+    {
+        return waitUntil([&] { return !helper->IsLoading() && !helper->IsBusy() && !helper->IsChangePending(); });
+    }
+
+    bool load(const QString& path)
+    {
+        helper->LoadImageToEditor(path);
+        return idle() && helper->PathCurrentImg() == path;
+    }
+
+    void change(EditorValue v, int32_t value, TParamChange kind)
+    {
+        form->values[v] = value;
+        helper->EditorParamsChanged(kind);
+    }
+
+    // What the command line's "develop --own" develops for the stored state of path.
+    Bitmap32 developedAsStored(const QString& path, bool half)
+    {
+        const state::TParamsLastUsed memory(tmp.filePath("appdata"));
+        const auto stored = memory.ReadStoredParams(path);
+        EXPECT_TRUE(stored && stored->Edited);
+        raw::TPyLibraw decoder;
+        EXPECT_TRUE(decoder.OpenRAWFile(path, false));
+        Bitmap32 out;
+        EXPECT_TRUE(pipeline::DevelopState(decoder, stored ? &stored->State : nullptr, half, {}, out));
+        return out;
+    }
+
+    static std::unique_ptr<QCoreApplication> app;
+    QTemporaryDir tmp;
+    QString photos;
+    std::unique_ptr<TMainHelper> helper;
+    std::unique_ptr<editor::test::FakeEditorForm> form;
+    std::unique_ptr<Spy> spy;
+};
+
+std::unique_ptr<QCoreApplication> EditorController::app;
+
+} // namespace
+
+TEST_F(EditorController, LoadShowsAHalfSizePreviewWithAutoAndAnEmptyHistory)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(spy->locks, (std::vector<bool> {true, false})) << "locked while loading";
+    EXPECT_EQ(spy->loaded, QStringList {path});
+    EXPECT_TRUE(spy->errors.isEmpty()) << spy->errors.join('\n').toStdString();
+    ASSERT_TRUE(helper->ViewImage());
+    EXPECT_EQ(helper->ViewImage()->width(), 384) << "quick preview develops at half size";
+    EXPECT_EQ(spy->views.back(), helper->ViewImage());
+    EXPECT_EQ(helper->DevelopmentCount(), 1);
+    EXPECT_EQ(helper->HistoryManager().Count(), 0);
+    ASSERT_FALSE(spy->history.empty());
+    EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {false, false}));
+    EXPECT_EQ(form->combo.currentText(), state::PresetNameAuto());
+    EXPECT_FALSE(spy->progress.empty());
+    EXPECT_EQ(spy->progress.back(), -1) << "the progress bar is hidden at the end";
+    EXPECT_EQ(form->blackMinimum, 0) << "black level 0: no negative offset";
+
+    // The same file again, without ForceLoad: nothing at all.
+    const size_t views = spy->views.size();
+    helper->LoadImageToEditor(path);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(spy->views.size(), views);
+    EXPECT_EQ(helper->DevelopmentCount(), 1);
+    EXPECT_EQ(spy->locks.size(), 2u);
+
+    // The compare image follows in the background with a decoder of its own.
+    ASSERT_TRUE(waitUntil([&] { return spy->originals == 1; }));
+    EXPECT_EQ(helper->ImageOriginal()->width(), 768) << "always full size";
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), 1);
+}
+
+TEST_F(EditorController, BlackLevelRangeFollowsTheFilesOwnLevel)
+{
+    struct Case {
+        int32_t level, minimum;
+    };
+    for (const Case& c : {Case {0, 0}, Case {64, 0}, Case {99, 0}, Case {100, -100}, Case {512, -100}})
+        EXPECT_EQ(TMainHelper::BlackLevelMinimumFor(c.level), c.minimum) << c.level;
+    const QString path = photo("RAW_CANON_D30_SRGB.CRW"); // black level 126
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_CANON_D30_SRGB.CRW not found";
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(form->blackMinimum, -100);
+    EXPECT_EQ(helper->BlackLevelMinimum(), -100);
+    EXPECT_EQ(form->values[EditorValue::BlackLevel], 0);
+}
+
+// A correction re-applies the corrections only; a development field re-develops once; a
+// development change that follows a correction within the delay still re-develops.
+TEST_F(EditorController, WhatAChangeRedevelops)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    ASSERT_EQ(helper->DevelopmentCount(), 1);
+
+    struct Step {
+        const char* what;
+        std::vector<std::tuple<EditorValue, int32_t, TParamChange>> changes;
+        int developments; // added by the step
+    };
+    const Step steps[] = {
+        {"brightness", {{EditorValue::Brightness, 30, TParamChange::PostProcessing}}, 0},
+        {"gamma", {{EditorValue::Gamma, 40, TParamChange::Development}}, 1},
+        {"hue then exposure within the delay",
+         {{EditorValue::Hue, 20, TParamChange::PostProcessing},
+          {EditorValue::ExposureShift, 30, TParamChange::Development}},
+         1},
+        {"saturation, contrast", {{EditorValue::Saturation, -40, TParamChange::PostProcessing},
+                                  {EditorValue::Contrast, 20, TParamChange::PostProcessing}}, 0},
+    };
+    int expectedDevelopments = 1;
+    size_t expectedHistory = 0;
+    for (const Step& s : steps) {
+        const size_t views = spy->views.size();
+        for (const auto& [v, value, kind] : s.changes)
+            change(v, value, kind);
+        ASSERT_TRUE(idle()) << s.what;
+        expectedDevelopments += s.developments;
+        ++expectedHistory;
+        EXPECT_EQ(helper->DevelopmentCount(), expectedDevelopments) << s.what;
+        EXPECT_EQ(spy->views.size(), views + 1) << s.what << ": one rebuild for a series of changes";
+        EXPECT_EQ(helper->HistoryManager().Count(), int(expectedHistory)) << s.what;
+    }
+    EXPECT_EQ(spy->stored.size(), expectedHistory) << "every effective change is remembered for the file";
+    EXPECT_EQ(form->combo.currentText(), state::PresetNameUser());
+
+    // The picture is what the command line develops for the state stored for the file.
+    const Bitmap32 expected = developedAsStored(path, true);
+    ASSERT_TRUE(helper->ViewImage());
+    EXPECT_TRUE(*helper->ViewImage() == expected);
+}
+
+TEST_F(EditorController, UndoRedoAndReset)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    const BitmapPtr plain = helper->ViewImage();
+    change(EditorValue::Brightness, 30, TParamChange::PostProcessing);
+    ASSERT_TRUE(idle());
+    change(EditorValue::Gamma, 40, TParamChange::Development);
+    ASSERT_TRUE(idle());
+    const BitmapPtr both = helper->ViewImage();
+    EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, false}));
+
+    helper->Undo();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(form->values[EditorValue::Gamma], 0);
+    EXPECT_EQ(form->values[EditorValue::Brightness], 30);
+    EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, true}));
+    helper->Undo();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(form->values[EditorValue::Brightness], 0);
+    EXPECT_TRUE(*helper->ViewImage() == *plain);
+    EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {false, true}));
+    helper->Redo();
+    helper->Redo();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(form->values[EditorValue::Gamma], 40);
+    EXPECT_EQ(form->values[EditorValue::Brightness], 30);
+    EXPECT_TRUE(*helper->ViewImage() == *both);
+    EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, false}));
+
+    // Reset: the file's own parameters and "Авто"; the crop goes too.
+    helper->EndCrop(true, {{0.1f, 0.1f, 0.6f, 0.6f}, 0, 0, false});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(helper->ViewImage()->width(), 192);
+    helper->ResetAll();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(form->values[EditorValue::Gamma], helper->BaseRAWParameters().Gamma);
+    EXPECT_EQ(form->values[EditorValue::Brightness], 0);
+    EXPECT_TRUE(helper->CropFields().CropRect.isEmpty());
+    EXPECT_EQ(form->combo.currentText(), state::PresetNameAuto());
+    EXPECT_TRUE(*helper->ViewImage() == *plain);
+}
+
+TEST(EditorControllerCrop, RotateCropRectTurnsTheFrameWithThePicture)
+{
+    using imaging::TFloatRect;
+    struct Case {
+        TFloatRect in;
+        bool clockwise;
+        TFloatRect out;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, true, {1, 0, 1, 0}},
+        {{0, 0, 0, 0}, false, {0, 1, 0, 1}},
+        {{0.1f, 0.2f, 0.5f, 0.4f}, true, {0.6f, 0.1f, 0.8f, 0.5f}},
+        {{0.6f, 0.1f, 0.8f, 0.5f}, false, {0.1f, 0.2f, 0.5f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        const TFloatRect r = TMainHelper::RotateCropRect(c.in, c.clockwise);
+        EXPECT_NEAR(r.Left, c.out.Left, 1e-6f);
+        EXPECT_NEAR(r.Top, c.out.Top, 1e-6f);
+        EXPECT_NEAR(r.Right, c.out.Right, 1e-6f);
+        EXPECT_NEAR(r.Bottom, c.out.Bottom, 1e-6f);
+        if (c.in.isEmpty()) {
+            EXPECT_TRUE(r.isEmpty());
+        }
+    }
+}
+
+// The state stored by one session is what the next one shows, and equals the command line's
+// development of that stored state pixel for pixel (full size, quick preview off).
+TEST_F(EditorController, RememberedStateComesBackAndMatchesTheCommandLine)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    form->quick = false;
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(helper->ViewImage()->width(), 768);
+    helper->Rotate(true);
+    ASSERT_TRUE(idle());
+    change(EditorValue::Brightness, 25, TParamChange::PostProcessing);
+    change(EditorValue::Gamma, 30, TParamChange::Development);
+    ASSERT_TRUE(idle());
+    helper->EndCrop(true, {{0.1f, 0.0f, 0.6f, 0.8f}, 0, 0, false});
+    ASSERT_TRUE(idle());
+    const Bitmap32 shown = *helper->ViewImage();
+    EXPECT_EQ(shown.width(), 256);
+    EXPECT_EQ(shown.height(), 614);
+    EXPECT_TRUE(helper->ParamsLastUsed().ParamsForFileExists(QFileInfo(path).fileName()));
+    EXPECT_TRUE(shown == developedAsStored(path, false));
+
+    make(); // a new session
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(form->values[EditorValue::Gamma], 30);
+    EXPECT_EQ(form->combo.currentText(), state::PresetNameUser());
+    EXPECT_EQ(helper->HistoryManager().Count(), 0);
+    EXPECT_TRUE(*helper->ViewImage() == shown);
+}
+
+// A development made pointless by a newer change is stopped through its stop token.
+TEST_F(EditorController, ASecondChangeEndsTheRunningDevelopmentEarly)
+{
+    const QString path = photo("IMG_5952.CR2");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample IMG_5952.CR2 not found";
+    form->quick = false; // full size: long enough to be overtaken
+    ASSERT_TRUE(load(path));
+    ASSERT_EQ(helper->DevelopmentCount(), 1);
+    const size_t views = spy->views.size();
+    spy->progress.clear();
+    change(EditorValue::Gamma, 20, TParamChange::Development);
+    ASSERT_TRUE(waitUntil([&] { return !spy->progress.empty() && spy->progress.back() > 1; }));
+    EXPECT_TRUE(helper->IsBusy());
+    change(EditorValue::Gamma, 60, TParamChange::Development);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(helper->DevelopmentCount(), 3);
+    EXPECT_EQ(helper->CancelledDevelopmentCount(), 1) << "LibRaw gave up the first one";
+    EXPECT_EQ(spy->views.size(), views + 1) << "only the newest picture is shown";
+    EXPECT_TRUE(spy->errors.isEmpty()) << spy->errors.join('\n').toStdString();
+    EXPECT_EQ(helper->HistoryManager().Count(), 2);
+}
+
+TEST_F(EditorController, AFileThatCannotBeOpenedLeavesThePreviousOne)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    const BitmapPtr before = helper->ViewImage();
+    struct Case {
+        QString path;
+        const char* says;
+    };
+    const QString broken = QDir(photos).filePath("broken.CR2");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    }
+    for (const Case& c : {Case {broken, "Не удалось открыть файл"}, Case {QDir(photos).filePath("missing.CR2"), "не найден"}}) {
+        spy->errors.clear();
+        helper->LoadImageToEditor(c.path);
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(spy->errors.size(), 1) << c.says;
+        EXPECT_TRUE(spy->errors[0].contains(QString::fromUtf8(c.says))) << spy->errors[0].toStdString();
+        EXPECT_TRUE(spy->errors[0].contains(QDir::toNativeSeparators(c.path))) << "names the file";
+        EXPECT_EQ(helper->PathCurrentImg(), path);
+        EXPECT_EQ(helper->ViewImage(), before);
+        EXPECT_FALSE(spy->locks.back()) << "unlocked again";
+    }
+    // The editor still works on the previous photograph.
+    spy->errors.clear();
+    change(EditorValue::Gamma, 40, TParamChange::Development);
+    ASSERT_TRUE(idle());
+    EXPECT_NE(helper->ViewImage(), before);
+    EXPECT_EQ(helper->DevelopmentCount(), 2);
+    EXPECT_TRUE(spy->errors.isEmpty()) << spy->errors.join('\n').toStdString();
+}
+
+TEST_F(EditorController, FullSizeImageForTheSavePage)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    change(EditorValue::Brightness, 20, TParamChange::PostProcessing);
+    ASSERT_TRUE(idle());
+    helper->GetFullSizeImage();
+    ASSERT_TRUE(waitUntil([&] { return spy->fullSize.size() == 1; }));
+    ASSERT_TRUE(spy->fullSize[0]);
+    EXPECT_EQ(spy->fullSize[0]->width(), 768);
+    EXPECT_EQ(helper->DevelopmentCount(), 2);
+    EXPECT_EQ(helper->HistoryManager().Count(), 1) << "no history entry of its own";
+    EXPECT_TRUE(*spy->fullSize[0] == developedAsStored(path, false));
+
+    // Already full size (quick preview off or developed above): nothing is developed again.
+    helper->GetFullSizeImage();
+    ASSERT_EQ(spy->fullSize.size(), 2u);
+    EXPECT_EQ(spy->fullSize[1], spy->fullSize[0]);
+    EXPECT_EQ(helper->DevelopmentCount(), 2);
+}
+
+TEST_F(EditorController, CompareShowsTheOriginalOverTheViewAndBack)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    helper->LoadImageToEditor(path);
+    ASSERT_TRUE(waitUntil([&] { return !helper->IsLoading(); }));
+    change(EditorValue::Brightness, 60, TParamChange::PostProcessing);
+    ASSERT_TRUE(idle());
+    const BitmapPtr processed = helper->ViewImage();
+    const size_t views = spy->views.size();
+    helper->ShowOriginalImage(); // perhaps before the original is ready: it waits for it
+    ASSERT_TRUE(waitUntil([&] { return spy->views.size() == views + 1; }));
+    const BitmapPtr shown = spy->views.back();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), processed->width()) << "the view keeps its size";
+    EXPECT_EQ(shown->height(), processed->height());
+    EXPECT_FALSE(*shown == *processed);
+    helper->HideOriginalImage();
+    EXPECT_EQ(spy->views.back(), processed);
+    EXPECT_EQ(helper->ViewImage(), processed);
+}
+
+TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    EXPECT_TRUE(helper->MarkFileAsSaved());
+    EXPECT_TRUE(helper->ParamsLastUsed().IsFileWasSaved(QFileInfo(path).fileName()));
+
+    using state::SettingsStore;
+    SettingsStore::RegDeleteValue(QStringLiteral("Runs"));
+    SettingsStore::RegDeleteValue(QStringLiteral("NotFirstRun"));
+    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
+    EXPECT_EQ(TMainHelper::GetRunsCount(), 2);
+    SettingsStore::RegWriteInteger(QStringLiteral("Runs"), -5);
+    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
+    EXPECT_TRUE(TMainHelper::IsFirstRun());
+    EXPECT_FALSE(TMainHelper::IsFirstRun());
+    const int n = TMainHelper::GetSocialN();
+    EXPECT_TRUE(n == 0 || n == 1);
+    EXPECT_EQ(TMainHelper::GetSocialN(), n) << "kept once chosen";
+}
