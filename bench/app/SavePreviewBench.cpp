@@ -17,6 +17,8 @@
 #include "output/TSaveImgManager.h"
 #include "raw/TPyLibraw.h"
 #include "save/TSavePage.h"
+#include "state/TSaveParamState.h"
+#include "widgets/TImageZoomForm.h"
 
 using namespace dravik;
 
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     ticker.start(20);
 
     auto* bar = page.findChild<QSlider*>(QStringLiteral("TrackBarJPEGQuality"));
-    std::vector<double> preview, encode;
+    std::vector<double> preview, previewShown, encode;
     int paints = 0;
     for (int i = 0; i < runs; ++i) {
         const int quality = 90 - (i % 2) * 5;
@@ -119,9 +121,14 @@ int main(int argc, char** argv)
         counter.paints = 0;
         t.restart();
         page.TimerChangeSaveParamsTimer(); // the delay timer fires
-        while (page.PreviewCount() == before || page.PreviewPending())
+        double shown = -1;
+        while (page.PreviewCount() == before || page.PreviewPending()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (shown < 0 && page.PreviewCount() != before)
+                shown = t.nsecsElapsed() / 1e6;
+        }
         preview.push_back(t.nsecsElapsed() / 1e6);
+        previewShown.push_back(shown);
         paints += counter.paints;
     }
     // The worker's part alone, for the record.
@@ -158,9 +165,15 @@ int main(int argc, char** argv)
                     median(enc), median(dec), median(both));
     }
     const double p = median(preview), e = median(encode);
+    if (const auto* view = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim")))
+        std::printf("preview size: %dx%d\n", view->Bitmap().width(), view->Bitmap().height());
+    const state::TSaveParamState form = page.SaveStateFromForm();
+    std::printf("JPEG settings: %s, quality %d, smoothing %d\n", form.JpegParamsManual ? "fixed quality" : "size limit",
+                form.JpegMnlQuality, form.JpegSmooth);
     std::printf("runs: %d\n", runs);
     std::printf("one JPEG encoding (median)      : %8.1f ms\n", e);
     std::printf("timer to new preview (median)   : %8.1f ms\n", p);
+    std::printf("  of which until the preview was shown: %.1f ms (then until the page was idle)\n", median(previewShown));
     std::printf("ratio preview / encoding        : %8.2f  (target <= 2.5)\n", p / e);
     std::printf("paints of the page meanwhile    : %8.1f per preview\n", double(paints) / runs);
     return 0;
