@@ -15,7 +15,8 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
     if (!job.Image || job.Image->isEmpty())
         return out;
     try {
-        w.AssignBitmap32(*job.Image, &job.Exif);
+        // Shared, not copied: a JPEG is encoded from the bitmap's own pixels.
+        w.AssignBitmap32(job.Image, &job.Exif);
         const output::ResampleFilter filter = output::FilterOf(job.Interp);
         if (job.SizeMode == SavePreviewJob::Size::Pixels && job.Width > 0 && job.Height > 0
             && (job.Width != w.Width() || job.Height != w.Height()))
@@ -42,7 +43,7 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
         }
         if (job.FileType == output::IOFileType::ioJPEG && w.Quality() != -1)
             out.Quality = w.Quality();
-        // OptimizeJPEG already left the decoded JPEG in the bitmap.
+        // OptimizeJPEG already decoded the JPEG into the bitmap.
         if (job.WantBitmap && job.FileType != output::IOFileType::ioJPEG)
             w.ToBitmap32(&out.Optimised);
     } catch (const std::exception& e) {

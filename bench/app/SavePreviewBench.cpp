@@ -17,6 +17,8 @@
 #include "output/TSaveImgManager.h"
 #include "raw/TPyLibraw.h"
 #include "save/TSavePage.h"
+#include "state/TSaveParamState.h"
+#include "widgets/TImageZoomForm.h"
 
 using namespace dravik;
 
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     ticker.start(20);
 
     auto* bar = page.findChild<QSlider*>(QStringLiteral("TrackBarJPEGQuality"));
-    std::vector<double> preview, encode;
+    std::vector<double> preview, previewShown, encode;
     int paints = 0;
     for (int i = 0; i < runs; ++i) {
         const int quality = 90 - (i % 2) * 5;
@@ -119,9 +121,14 @@ int main(int argc, char** argv)
         counter.paints = 0;
         t.restart();
         page.TimerChangeSaveParamsTimer(); // the delay timer fires
-        while (page.PreviewCount() == before || page.PreviewPending())
+        double shown = -1;
+        while (page.PreviewCount() == before || page.PreviewPending()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (shown < 0 && page.PreviewCount() != before)
+                shown = t.nsecsElapsed() / 1e6;
+        }
         preview.push_back(t.nsecsElapsed() / 1e6);
+        previewShown.push_back(shown);
         paints += counter.paints;
     }
     // The worker's part alone, for the record.
@@ -137,28 +144,36 @@ int main(int argc, char** argv)
     }
     std::printf("worker's job alone (median)     : %8.1f ms\n", median(job));
     {
-        // Where the job's time goes.
-        output::TSaveImgManager w;
-        QElapsedTimer t;
-        t.start();
-        w.AssignBitmap32(*image, nullptr);
-        const double assign = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const output::Bytes jpeg = output::encodeJpeg(rgb, 85, 0);
-        const double enc = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const output::Image24 decoded = output::decodeJpeg(jpeg.data(), jpeg.size());
-        const double dec = t.nsecsElapsed() / 1e6;
-        imaging::Bitmap32 out;
-        t.restart();
-        w.ToBitmap32(&out);
-        const double back = t.nsecsElapsed() / 1e6;
-        std::printf("  convert in %.1f, encode %.1f, decode %.1f, convert out %.1f ms\n", assign, enc, dec, back);
+        // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and decoded
+        // into the preview's bitmap on a second thread while it is written.
+        std::vector<double> enc, dec, both;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const output::Bytes jpeg = output::encodeJpeg(*image, 85, 0);
+            enc.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 out;
+            t.restart();
+            output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
+            dec.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 decoded;
+            t.restart();
+            output::encodeJpegDecoding(*image, 85, 0, {}, decoded);
+            both.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("  encode from the bitmap %.1f, decode into a new bitmap %.1f, both at once %.1f ms (medians)\n",
+                    median(enc), median(dec), median(both));
     }
     const double p = median(preview), e = median(encode);
+    if (const auto* view = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim")))
+        std::printf("preview size: %dx%d\n", view->Bitmap().width(), view->Bitmap().height());
+    const state::TSaveParamState form = page.SaveStateFromForm();
+    std::printf("JPEG settings: %s, quality %d, smoothing %d\n", form.JpegParamsManual ? "fixed quality" : "size limit",
+                form.JpegMnlQuality, form.JpegSmooth);
     std::printf("runs: %d\n", runs);
     std::printf("one JPEG encoding (median)      : %8.1f ms\n", e);
     std::printf("timer to new preview (median)   : %8.1f ms\n", p);
+    std::printf("  of which until the preview was shown: %.1f ms (then until the page was idle)\n", median(previewShown));
     std::printf("ratio preview / encoding        : %8.2f  (target <= 2.5)\n", p / e);
     std::printf("paints of the page meanwhile    : %8.1f per preview\n", double(paints) / runs);
     return 0;
