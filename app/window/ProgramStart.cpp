@@ -7,13 +7,13 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
-#include "BrowserPageBinding.h"
 #include "DarkTheme.h"
 #include "ServiceDialogsBinding.h"
 #include "service/ServiceDialogs.h"
 #include "service/TApplication.h"
 #include "FontUtils.h"
 #include "InstallationCheck.h"
+#include "ProgramPages.h"
 #include "TMainForm.h"
 #include "editor/TMainHelper.h"
 #include "state/SettingsStore.h"
@@ -39,11 +39,11 @@ int RunProgram(const QStringList& Arguments)
         // The process-wide editor controller before the window, freed after it.
         auto mainHelper = std::make_unique<editor::TMainHelper>(state::SettingsStore::AppDataDir());
         auto window = std::make_unique<TMainForm>(*mainHelper);
+        InstallProgramPages(*window, *mainHelper);
         window->LoadPlacement();
         ServiceDialogs dialogs;
         AttachServiceDialogs(*window, *mainHelper, dialogs);
         const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
-        AttachBrowserPage(*window, *mainHelper);
         if (!opened)
             QMessageBox::information(window.get(), QStringLiteral("Dravik"),
                 QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));

@@ -86,6 +86,7 @@ struct TMainHelper::OpenResult {
     QString Path;
     bool Ok = false;
     raw::TRAWParameters Base;
+    raw::TEXIFData Exif;
 };
 
 struct TMainHelper::OriginalResult {
@@ -112,13 +113,16 @@ struct TMainHelper::Engine {
     std::atomic<int> CancelledDevelopments {0};
 
     // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
-    bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base)
+    bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base,
+                           raw::TEXIFData* Exif = nullptr)
     {
         auto decoder = std::make_unique<raw::TPyLibraw>();
         if (!decoder->OpenRAWFile(Path, false))
             return false;
         if (Base)
             *Base = *decoder->BaseRAWParameters();
+        if (Exif)
+            *Exif = *decoder->EXIFData();
         decoder->SetProgressCallback(Progress);
         Decoder = std::move(decoder);
         DecoderPath = Path;
@@ -337,7 +341,7 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
             OpenResult r;
             r.Generation = generation;
             r.Path = FilePath;
-            r.Ok = engine->OpenEditorDecoder(FilePath, progressCallback(), &r.Base);
+            r.Ok = engine->OpenEditorDecoder(FilePath, progressCallback(), &r.Base, &r.Exif);
             QMetaObject::invokeMethod(this, [this, r] { onOpened(r); }, Qt::QueuedConnection);
         },
         true);
@@ -370,6 +374,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
     try {
         FPathCurrentImg = Result.Path;
+        FExif = Result.Exif;
         FOrigNeedsUpdate = true;
         FOptimNeedsUpdate = true;
         *FParamsDecoder->BaseRAWParameters() = Result.Base;

@@ -36,6 +36,7 @@
 #include "editor/TEditorForm.h"
 #include "imaging/Bitmap32.h"
 #include "imaging/TFloatRect.h"
+#include "raw/TEXIFData.h"
 #include "state/EditorControls.h"
 #include "state/TEditorParamState.h"
 #include "state/TSaveParamState.h"
@@ -112,6 +113,8 @@ public:
     // The file's own development parameters and the current ones (turn included).
     const raw::TRAWParameters& BaseRAWParameters() const;
     const raw::TRAWParameters& RAWParameters() const;
+    // The shooting data of the file in the editor (written into saved files as EXIF).
+    const raw::TEXIFData& ExifData() const { return FExif; }
 
     // The bitmaps: the zoom view's, the developed one (input of the corrections) and the
     // compare image (null until developed).
@@ -249,6 +252,7 @@ private:
     std::function<void(raw::TProgressEvent, int)> progressCallback();
 
     TEditorForm* FForm = nullptr;
+    raw::TEXIFData FExif;
     std::unique_ptr<FormView> FFormView;
     std::unique_ptr<Host> FHost;
     std::unique_ptr<state::UpdateFlags> FFlags;

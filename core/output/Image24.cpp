@@ -1,5 +1,7 @@
 #include "output/Image24.h"
 
+#include "imaging/ParallelPixels.h"
+
 namespace dravik::output {
 
 void PackRgbRow(const uint32_t* argb, int width, uint8_t* rgb)
@@ -15,8 +17,11 @@ Image24 Image24FromBitmap32(const imaging::Bitmap32& bitmap)
 {
     Image24 image;
     image.resize(bitmap.width(), bitmap.height());
-    for (int y = 0; y < image.height; ++y)
-        PackRgbRow(bitmap.scanLine(y), image.width, image.row(y));
+    // Rows on every core: a 24-megapixel picture is converted for each preview that needs it.
+    imaging::parallelChunks(size_t(image.height), 64, [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y)
+            PackRgbRow(bitmap.scanLine(int(y)), image.width, image.row(int(y)));
+    });
     return image;
 }
 

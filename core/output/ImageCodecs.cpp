@@ -1,12 +1,18 @@
 #include "output/ImageCodecs.h"
 
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
-#include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -91,11 +97,55 @@ void memTerm(j_compress_ptr cinfo)
     d->size = d->capacity - d->pub.free_in_buffer;
 }
 
-// Returns false (and fills message) on a libjpeg error. dest->buffer is the caller's to free
-// on every path. *cancelled is set when the caller's cancel flag stopped the encoding, *overCap
-// when the bytes emitted so far already exceed stop.sizeCap (the file can only grow).
-bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
-                   const JpegStop& stop, MemoryDestination* dest, bool* cancelled, bool* overCap, char* message)
+// A Bitmap32 pixel as it lies in memory, in libjpeg-turbo's names: read with the fourth byte
+// ignored, written with it set to 255 (the bitmap's opaque alpha).
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr J_COLOR_SPACE kBitmapReadSpace = kLittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kBitmapWriteSpace = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// The rows the compressor reads: packed RGB, or 32-bit pixels read where they lie. The colour
+// conversion to YCbCr is the same for both, so both give the same file.
+struct JpegInput {
+    int width;
+    int height;
+    const uint8_t* pixels;
+    size_t stride;
+    int components;
+    J_COLOR_SPACE space;
+};
+
+JpegInput inputOf(const Image24& image)
+{
+    return {image.width, image.height, image.rgb.data(), image.stride(), 3, JCS_RGB};
+}
+
+JpegInput inputOf(const imaging::Bitmap32& image)
+{
+    return {image.width(), image.height(), reinterpret_cast<const uint8_t*>(image.bits()), image.bytesPerLine(),
+            4, kBitmapReadSpace};
+}
+
+int64_t memEmitted(const jpeg_destination_mgr* dest)
+{
+    const auto* d = reinterpret_cast<const MemoryDestination*>(dest);
+    return int64_t(d->pub.next_output_byte - d->buffer);
+}
+
+MemoryDestination* memoryDestination(MemoryDestination* dest)
+{
+    dest->pub.init_destination = memInit;
+    dest->pub.empty_output_buffer = memEmpty;
+    dest->pub.term_destination = memTerm;
+    return dest;
+}
+
+// Returns false (and fills message) on a libjpeg error; what the destination holds is the
+// caller's to free on every path. *cancelled is set when the caller's cancel flag stopped the
+// encoding, *overCap when the bytes emitted so far (emitted, needed only with a cap) already
+// exceed stop.sizeCap (the file can only grow).
+bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Bytes& exifApp1, const JpegStop& stop,
+                   jpeg_destination_mgr* dest, int64_t (*emitted)(const jpeg_destination_mgr*), bool* cancelled,
+                   bool* overCap, char* message)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -106,14 +156,11 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
         return false;
     }
     jpeg_create_compress(&cinfo);
-    dest->pub.init_destination = memInit;
-    dest->pub.empty_output_buffer = memEmpty;
-    dest->pub.term_destination = memTerm;
-    cinfo.dest = &dest->pub;
+    cinfo.dest = dest;
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = image.components;
+    cinfo.in_color_space = image.space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.smoothing_factor = smoothing;
@@ -128,14 +175,14 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
             jpeg_destroy_compress(&cinfo);
             return true;
         }
-        if (stop.sizeCap >= 0 && int64_t(dest->pub.next_output_byte - dest->buffer) > stop.sizeCap) {
+        if (stop.sizeCap >= 0 && emitted(dest) > stop.sizeCap) {
             *overCap = true;
             jpeg_destroy_compress(&cinfo);
             return true;
         }
         int n = 0;
         for (; n < kRowsPerCall && cinfo.next_scanline + JDIMENSION(n) < cinfo.image_height; ++n)
-            rows[n] = const_cast<JSAMPROW>(image.row(int(cinfo.next_scanline) + n));
+            rows[n] = const_cast<JSAMPROW>(image.pixels + (cinfo.next_scanline + JDIMENSION(n)) * image.stride);
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
@@ -143,7 +190,57 @@ bool encodeJpegRaw(const Image24& image, int quality, int smoothing, const Bytes
     return true;
 }
 
-bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* message)
+// Where the decoder writes: a packed RGB raster or a 32-bit bitmap, sized once the header is
+// read. size() reports a failed allocation by returning false (it must not throw past libjpeg).
+struct Image24Target {
+    Image24* image;
+    static constexpr J_COLOR_SPACE space = JCS_RGB;
+    bool size(int w, int h) noexcept
+    {
+        try {
+            image->resize(w, h);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    JSAMPROW row(int y) { return image->row(y); }
+};
+
+struct Bitmap32Target {
+    imaging::Bitmap32* image;
+    static constexpr J_COLOR_SPACE space = kBitmapWriteSpace;
+    bool size(int w, int h) noexcept
+    {
+        try {
+            image->setSize(w, h);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    JSAMPROW row(int y) { return reinterpret_cast<JSAMPROW>(image->scanLine(y)); }
+};
+
+// Where the decoder reads from: attach(cinfo, source) installs the source manager.
+struct JpegSource {
+    void (*attach)(j_decompress_ptr, void*);
+    void* source;
+};
+
+struct MemorySource {
+    const uint8_t* data;
+    size_t size;
+};
+
+void attachMemorySource(j_decompress_ptr cinfo, void* source)
+{
+    const auto* m = static_cast<const MemorySource*>(source);
+    jpeg_mem_src(cinfo, m->data, static_cast<unsigned long>(m->size));
+}
+
+template <typename Target>
+bool decodeJpegRaw(JpegSource source, Target target, char* message)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -154,20 +251,261 @@ bool decodeJpegRaw(const uint8_t* data, size_t size, Image24* image, char* messa
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    source.attach(&cinfo, source.source);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = Target::space;
     jpeg_start_decompress(&cinfo);
-    // The image was sized before setjmp could fire again from here on; resizing a vector
-    // that already exists does not add a destructor to this frame.
-    image->resize(int(cinfo.output_width), int(cinfo.output_height));
+    if (!target.size(int(cinfo.output_width), int(cinfo.output_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
+        return false;
+    }
+    constexpr int kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image->row(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        int n = 0;
+        for (; n < kRowsPerCall && cinfo.output_scanline + JDIMENSION(n) < cinfo.output_height; ++n)
+            rows[n] = target.row(int(cinfo.output_scanline) + n);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+template <typename Image>
+Bytes encodeJpegOf(const Image& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop)
+{
+    if (image.isEmpty())
+        throw CodecError("JPEG encoder: the image is empty");
+    MemoryDestination dest{};
+    bool cancelled = false;
+    bool overCap = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, stop, &memoryDestination(&dest)->pub,
+                                  memEmitted, &cancelled, &overCap, message);
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
+    if (!ok)
+        throw CodecError(std::string("JPEG encoder: ") + message);
+    stop.stoppedOverCap = overCap;
+    if (cancelled || overCap)
+        return {};
+    return Bytes(dest.buffer, dest.buffer + dest.size);
+}
+
+// ---------------------------------------------------------------- JPEG decoded while encoded
+// The encoder's bytes in fixed-size chunks that never move once written. Each chunk is handed
+// to the decoder on another thread as soon as it is full, so the decoding runs beside the
+// encoding instead of after it.
+struct ChunkStream {
+    static constexpr size_t kChunkSize = size_t(1) << 15;
+    struct FreeChunk {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::mutex mutex;
+    std::condition_variable more;
+    std::vector<std::unique_ptr<uint8_t, FreeChunk>> chunks;
+    size_t published = 0;   // chunks the decoder may read
+    size_t lastSize = 0;    // bytes in the last chunk once finished
+    bool finished = false;  // the encoder wrote its last byte
+    bool abandoned = false; // the encoder failed: the decoder gives up
+
+    void publish(size_t count, bool last, size_t lastBytes)
+    {
+        {
+            std::lock_guard lock(mutex);
+            published = count;
+            if (last) {
+                finished = true;
+                lastSize = lastBytes;
+            }
+        }
+        more.notify_all();
+    }
+    void abandon()
+    {
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+        }
+        more.notify_all();
+    }
+    // The whole file; only once the encoder and the decoder are done.
+    Bytes joined() const
+    {
+        Bytes out;
+        if (!finished)
+            return out;
+        out.reserve((chunks.size() - 1) * kChunkSize + lastSize);
+        for (size_t i = 0; i < chunks.size(); ++i)
+            out.insert(out.end(), chunks[i].get(), chunks[i].get() + (i + 1 == chunks.size() ? lastSize : kChunkSize));
+        return out;
+    }
+};
+
+struct StreamDestination {
+    jpeg_destination_mgr pub;
+    ChunkStream* stream;
+};
+
+// Adds a chunk and points the encoder at it; false when memory ran out.
+bool streamNextChunk(StreamDestination* d)
+{
+    uint8_t* chunk = static_cast<uint8_t*>(std::malloc(ChunkStream::kChunkSize));
+    if (!chunk)
+        return false;
+    try {
+        std::lock_guard lock(d->stream->mutex);
+        d->stream->chunks.emplace_back(chunk);
+    } catch (const std::bad_alloc&) {
+        std::free(chunk);
+        return false;
+    }
+    d->pub.next_output_byte = chunk;
+    d->pub.free_in_buffer = ChunkStream::kChunkSize;
+    return true;
+}
+
+void streamInit(j_compress_ptr cinfo)
+{
+    if (!streamNextChunk(reinterpret_cast<StreamDestination*>(cinfo->dest)))
+        failOutOfMemory(cinfo);
+}
+
+boolean streamEmpty(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    size_t count;
+    {
+        std::lock_guard lock(d->stream->mutex);
+        count = d->stream->chunks.size();
+    }
+    d->stream->publish(count, false, 0);
+    if (!streamNextChunk(d))
+        failOutOfMemory(cinfo);
+    return TRUE;
+}
+
+void streamTerm(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    size_t count;
+    {
+        std::lock_guard lock(d->stream->mutex);
+        count = d->stream->chunks.size();
+    }
+    d->stream->publish(count, true, ChunkStream::kChunkSize - d->pub.free_in_buffer);
+}
+
+struct StreamSource {
+    jpeg_source_mgr pub;
+    ChunkStream* stream;
+    size_t next; // the chunk to read next
+};
+
+void streamSourceInit(j_decompress_ptr) {}
+void streamSourceTerm(j_decompress_ptr) {}
+
+// Waits for the next chunk. Past the end of a finished file an end-of-image marker is supplied
+// (as libjpeg's memory source does); an abandoned encoding ends the decoding with an error.
+boolean streamFill(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    const uint8_t* chunk = nullptr;
+    size_t size = 0;
+    bool abandoned = false;
+    {
+        std::unique_lock lock(src->stream->mutex);
+        ChunkStream& st = *src->stream;
+        st.more.wait(lock, [&] { return st.published > src->next || st.finished || st.abandoned; });
+        if (st.published > src->next) {
+            chunk = st.chunks[src->next].get();
+            size = st.finished && src->next + 1 == st.published ? st.lastSize : ChunkStream::kChunkSize;
+            ++src->next;
+        } else {
+            abandoned = st.abandoned;
+        }
+    }
+    // The lock is released before libjpeg may jump out of this function.
+    if (abandoned)
+        ERREXIT(cinfo, JERR_INPUT_EOF);
+    if (!chunk) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        chunk = kEndOfImage;
+        size = 2;
+    }
+    src->pub.next_input_byte = chunk;
+    src->pub.bytes_in_buffer = size;
+    return TRUE;
+}
+
+void streamSkip(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        streamFill(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void attachStreamSource(j_decompress_ptr cinfo, void* source)
+{
+    auto* src = static_cast<StreamSource*>(source);
+    src->pub.init_source = streamSourceInit;
+    src->pub.fill_input_buffer = streamFill;
+    src->pub.skip_input_data = streamSkip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = streamSourceTerm;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    cinfo->src = &src->pub;
+}
+
+template <typename Image>
+Bytes encodeJpegDecodingOf(const Image& image, int quality, int smoothing, const Bytes& exifApp1,
+                           imaging::Bitmap32& decoded)
+{
+    if (image.isEmpty())
+        throw CodecError("JPEG encoder: the image is empty");
+    ChunkStream stream;
+    StreamSource source{{}, &stream, 0};
+    imaging::Bitmap32 out;
+    bool decodedOk = false;
+    char decodeMessage[JMSG_LENGTH_MAX] = {};
+    std::thread decoder;
+    try {
+        decoder = std::thread([&] {
+            decodedOk = decodeJpegRaw({attachStreamSource, &source}, Bitmap32Target{&out}, decodeMessage);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        Bytes jpeg = encodeJpeg(image, quality, smoothing, exifApp1);
+        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), decoded);
+        return jpeg;
+    }
+    StreamDestination dest{{}, &stream};
+    dest.pub.init_destination = streamInit;
+    dest.pub.empty_output_buffer = streamEmpty;
+    dest.pub.term_destination = streamTerm;
+    bool cancelled = false;
+    bool overCap = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool ok = encodeJpegRaw(inputOf(image), quality, smoothing, exifApp1, JpegStop{}, &dest.pub, nullptr,
+                                  &cancelled, &overCap, message);
+    if (!ok)
+        stream.abandon();
+    decoder.join();
+    if (!ok)
+        throw CodecError(std::string("JPEG encoder: ") + message);
+    if (!decodedOk)
+        throw CodecError(std::string("JPEG decoder: ") + decodeMessage);
+    decoded = std::move(out);
+    return stream.joined();
 }
 
 // ---------------------------------------------------------------- PNG
@@ -312,20 +650,27 @@ Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& 
 
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop)
 {
-    if (image.isEmpty())
-        throw CodecError("JPEG encoder: the image is empty");
-    MemoryDestination dest{};
-    bool cancelled = false;
-    bool overCap = false;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeJpegRaw(image, quality, smoothing, exifApp1, stop, &dest, &cancelled, &overCap, message);
-    std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.buffer, &std::free);
-    if (!ok)
-        throw CodecError(std::string("JPEG encoder: ") + message);
-    stop.stoppedOverCap = overCap;
-    if (cancelled || overCap)
-        return {};
-    return Bytes(dest.buffer, dest.buffer + dest.size);
+    return encodeJpegOf(image, quality, smoothing, exifApp1, stop);
+}
+
+Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                 const std::atomic<bool>* cancel)
+{
+    JpegStop stop;
+    stop.cancel = cancel;
+    return encodeJpegOf(image, quality, smoothing, exifApp1, stop);
+}
+
+Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded)
+{
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
+}
+
+Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded)
+{
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
 }
 
 Image24 decodeJpeg(const uint8_t* data, size_t size)
@@ -334,9 +679,24 @@ Image24 decodeJpeg(const uint8_t* data, size_t size)
     char message[JMSG_LENGTH_MAX] = {};
     if (!data || size == 0)
         throw CodecError("JPEG decoder: no data");
-    if (!decodeJpegRaw(data, size, &image, message))
+    MemorySource source{data, size};
+    if (!decodeJpegRaw({attachMemorySource, &source}, Image24Target{&image}, message))
         throw CodecError(std::string("JPEG decoder: ") + message);
     return image;
+}
+
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out)
+{
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!data || size == 0) {
+        out.clear();
+        throw CodecError("JPEG decoder: no data");
+    }
+    MemorySource source{data, size};
+    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message)) {
+        out.clear();
+        throw CodecError(std::string("JPEG decoder: ") + message);
+    }
 }
 
 Bytes encodePng(const Image24& image)

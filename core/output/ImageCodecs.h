@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "imaging/Bitmap32.h"
 #include "output/ExifFields.h"
 #include "output/Image24.h"
 
@@ -34,9 +35,22 @@ struct JpegStop {
     bool stoppedOverCap = false;
 };
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1, JpegStop& stop);
+// The same file, byte for byte, as encoding the bitmap's colours copied into an Image24, read
+// straight from the 32-bit pixels (alpha ignored): no 24-bit copy of a large picture is made.
+Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1 = {},
+                 const std::atomic<bool>* cancel = nullptr);
+// Encodes as encodeJpeg does (the same bytes) and decodes the file into `decoded` as it is
+// written, on a second thread: the decoding costs little more time than the encoding alone.
+Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded);
+Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
+                         imaging::Bitmap32& decoded);
 // Decodes a JPEG held in memory into RGB. Throws CodecError on a damaged stream.
 Image24 decodeJpeg(const uint8_t* data, size_t size);
 inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), data.size()); }
+// Decodes straight into a 32-bit bitmap, alpha 255: the colours decodeJpeg gives, without the
+// 24-bit step. out is resized; on a damaged stream CodecError is thrown and out is left empty.
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out);
 
 // PNG, 8 bits per channel RGB, no metadata.
 Bytes encodePng(const Image24& image);

@@ -1,9 +1,15 @@
 #include "output/TSaveImgManager.h"
 
+#include "imaging/ParallelPixels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include <QFileInfo>
 
@@ -50,6 +56,46 @@ QString dialogFilter(IOFileType type)
     return {};
 }
 
+// Sizes a bitmap on a thread of its own and writes one byte to every page of it: the kernel's
+// work of handing out fresh memory (tens of milliseconds for a 24-megapixel bitmap) then runs
+// beside the encoding instead of inside the decoding. Joined when it goes out of scope.
+class PreparedBitmap {
+public:
+    PreparedBitmap(int Width, int Height)
+    {
+        try {
+            FThread = std::thread([this, Width, Height] {
+                try {
+                    FBitmap.setSize(Width, Height);
+                } catch (const std::bad_alloc&) {
+                    return; // the decoder asks again and reports it
+                }
+                auto* bytes = reinterpret_cast<volatile uint8_t*>(FBitmap.bits());
+                const size_t size = FBitmap.pixelCount() * 4;
+                for (size_t i = 0; i < size; i += 4096)
+                    bytes[i] = 0;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the decoder sizes the bitmap itself.
+        }
+    }
+    ~PreparedBitmap()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+    imaging::Bitmap32 Take()
+    {
+        if (FThread.joinable())
+            FThread.join();
+        return std::move(FBitmap);
+    }
+
+private:
+    imaging::Bitmap32 FBitmap;
+    std::thread FThread;
+};
+
 } // namespace
 
 ResampleFilter FilterOf(state::TInterpAlg alg)
@@ -83,29 +129,64 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
 void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF)
 {
     FChosenJpeg.clear();
+    FSource.reset();
     FImgEnView = Image24FromBitmap32(Source);
+    SetSize(FImgEnView.width, FImgEnView.height);
     if (EXIF) {
         FExif = ExifFieldsFromShootingData(*EXIF);
         FHasExif = true;
     }
 }
 
+void TSaveImgManager::AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> Source, const raw::TEXIFData* EXIF)
+{
+    FChosenJpeg.clear();
+    FImgEnView.clear();
+    FSource = Source && !Source->isEmpty() ? std::move(Source) : nullptr;
+    SetSize(FSource ? FSource->width() : 0, FSource ? FSource->height() : 0);
+    if (EXIF) {
+        FExif = ExifFieldsFromShootingData(*EXIF);
+        FHasExif = true;
+    }
+}
+
+void TSaveImgManager::SetSize(int Width, int Height)
+{
+    FWidth = Width > 0 && Height > 0 ? Width : 0;
+    FHeight = Width > 0 && Height > 0 ? Height : 0;
+}
+
+Image24& TSaveImgManager::WorkingImage24()
+{
+    if (FImgEnView.isEmpty() && !IsEmpty()) {
+        if (FSource) {
+            FImgEnView = Image24FromBitmap32(*FSource);
+            FSource.reset();
+        } else if (!FChosenJpeg.empty()) {
+            FImgEnView = decodeJpeg(FChosenJpeg);
+        }
+    }
+    return FImgEnView;
+}
+
 void TSaveImgManager::Resample(int NewWidth, int NewHeight, ResampleFilter Filter)
 {
-    if (FImgEnView.isEmpty() || NewWidth <= 0 || NewHeight <= 0)
+    if (IsEmpty() || NewWidth <= 0 || NewHeight <= 0)
         return;
-    if (NewWidth == FImgEnView.width && NewHeight == FImgEnView.height)
+    if (NewWidth == FWidth && NewHeight == FHeight)
         return;
+    Image24& image = WorkingImage24();
     FChosenJpeg.clear();
-    resample(FImgEnView, NewWidth, NewHeight, Filter);
+    resample(image, NewWidth, NewHeight, Filter);
+    SetSize(image.width, image.height);
 }
 
 void TSaveImgManager::Resample(float Percent, ResampleFilter Filter)
 {
-    if (FImgEnView.isEmpty())
+    if (IsEmpty())
         return;
     const float f = Percent / 100.0f;
-    Resample(scaledSide(FImgEnView.width, f), scaledSide(FImgEnView.height, f), Filter);
+    Resample(scaledSide(FWidth, f), scaledSide(FHeight, f), Filter);
 }
 
 Bytes TSaveImgManager::ExifApp1() const { return FHasExif ? buildExifApp1(FExif) : Bytes{}; }
@@ -113,10 +194,10 @@ Bytes TSaveImgManager::ExifApp1() const { return FHasExif ? buildExifApp1(FExif)
 int TSaveImgManager::CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes)
 {
     Stream.clear();
-    if (FImgEnView.isEmpty())
+    if (IsEmpty())
         return -1;
     const int threads = FSearchThreads > 0 ? FSearchThreads : defaultSearchThreads();
-    JpegSearchResult r = searchJpegQuality(FImgEnView, FJpegSmoothing, ExifApp1(), SizeLimitBytes, threads);
+    JpegSearchResult r = searchJpegQuality(WorkingImage24(), FJpegSmoothing, ExifApp1(), SizeLimitBytes, threads);
     FLastOptSize = r.lastSize;
     if (r.quality < 0) {
         FJpegQuality = 0; // the loop went below 10
@@ -129,50 +210,70 @@ int TSaveImgManager::CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes)
 
 int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth)
 {
-    if (FImgEnView.isEmpty())
+    if (IsEmpty())
         return -1;
     if ((Quality < 1 && SizeLimitBytes < 1) || Smooth < 0)
         return -2;
     FJpegSmoothing = std::min(Smooth, 100);
     Bytes stream;
+    imaging::Bitmap32 decoded;
     if (SizeLimitBytes < 1) {
         FQuality = FJpegQuality = std::min(Quality, 100);
-        stream = encodeJpeg(FImgEnView, FJpegQuality, FJpegSmoothing, ExifApp1());
+        const Bytes exif = ExifApp1();
+        const bool fromSource = FImgEnView.isEmpty() && FSource;
+        if (Bitmap32) // decoded while it is encoded
+            stream = fromSource ? encodeJpegDecoding(*FSource, FJpegQuality, FJpegSmoothing, exif, decoded)
+                                : encodeJpegDecoding(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif, decoded);
+        else
+            stream = fromSource ? encodeJpeg(*FSource, FJpegQuality, FJpegSmoothing, exif)
+                                : encodeJpeg(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif);
     } else {
+        std::optional<PreparedBitmap> prepared;
+        if (Bitmap32)
+            prepared.emplace(FWidth, FHeight);
         FQuality = CalcJPEGQuality(stream, SizeLimitBytes);
         if (FQuality == -1)
             return -3;
+        if (Bitmap32) {
+            decoded = prepared->Take();
+            decodeJpegToBitmap32(stream.data(), stream.size(), decoded);
+        }
     }
-    // The working image now shows the losses of that JPEG, and the JPEG itself is what a
-    // later WriteFile stores.
-    FImgEnView = decodeJpeg(stream);
-    ToBitmap32(Bitmap32);
-    const int64_t size = int64_t(stream.size());
+    // The working image is now the decoding of that JPEG, and the JPEG itself is what a later
+    // WriteFile stores. The decoding is made only for the caller's bitmap; a 24-bit raster of
+    // it waits until a resize or another format asks for one.
+    FSource.reset();
+    FImgEnView.clear();
     FChosenJpeg = std::move(stream);
-    return size;
+    if (Bitmap32)
+        *Bitmap32 = std::move(decoded);
+    return int64_t(FChosenJpeg.size());
 }
 
-Bytes TSaveImgManager::Encode(IOFileType FileType) const
+Bytes TSaveImgManager::Encode(IOFileType FileType)
 {
     switch (FileType) {
     case IOFileType::ioPNG:
-        return encodePng(FImgEnView);
+        return encodePng(WorkingImage24());
     case IOFileType::ioBMP:
-        return encodeBmp(FImgEnView);
+        return encodeBmp(WorkingImage24());
     case IOFileType::ioTIFF:
-        return encodeTiff(FImgEnView, FHasExif ? &FExif : nullptr);
+        return encodeTiff(WorkingImage24(), FHasExif ? &FExif : nullptr);
     case IOFileType::ioJPEG:
     case IOFileType::ioAny:
         break;
     }
     if (!FChosenJpeg.empty())
         return FChosenJpeg;
-    return encodeJpeg(FImgEnView, std::max(FJpegQuality, 1), FJpegSmoothing, ExifApp1());
+    const int quality = std::max(FJpegQuality, 1);
+    if (FImgEnView.isEmpty() && FSource)
+        return encodeJpeg(*FSource, quality, FJpegSmoothing, ExifApp1());
+    return encodeJpeg(WorkingImage24(), quality, FJpegSmoothing, ExifApp1());
 }
 
 int64_t TSaveImgManager::GetQptimzedSize(IOFileType FileType)
 {
-    if (FImgEnView.isEmpty())
+    if (IsEmpty())
         return -1;
     if ((FileType == IOFileType::ioJPEG || FileType == IOFileType::ioAny) && !FChosenJpeg.empty())
         return int64_t(FChosenJpeg.size());
@@ -181,6 +282,8 @@ int64_t TSaveImgManager::GetQptimzedSize(IOFileType FileType)
 
 void TSaveImgManager::Clear()
 {
+    SetSize(0, 0);
+    FSource.reset();
     FImgEnView.clear();
     FChosenJpeg.clear();
     FChosenJpeg.shrink_to_fit();
@@ -213,18 +316,37 @@ void TSaveImgManager::ToBitmap32(imaging::Bitmap32* OutputBmp32) const
 {
     if (!OutputBmp32)
         return;
-    OutputBmp32->setSize(FImgEnView.width, FImgEnView.height);
-    for (int y = 0; y < FImgEnView.height; ++y) {
-        const uint8_t* src = FImgEnView.row(y);
-        uint32_t* dst = OutputBmp32->scanLine(y);
-        for (int x = 0; x < FImgEnView.width; ++x)
-            dst[x] = imaging::makeColor(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+    if (FImgEnView.isEmpty() && !FChosenJpeg.empty()) {
+        decodeJpegToBitmap32(FChosenJpeg.data(), FChosenJpeg.size(), *OutputBmp32);
+        return;
     }
+    if (FImgEnView.isEmpty() && FSource) {
+        // The colours as assigned; alpha is not part of the working image.
+        OutputBmp32->setSize(FWidth, FHeight);
+        imaging::parallelChunks(size_t(FHeight), 64, [&](size_t begin, size_t end) {
+            for (int y = int(begin); y < int(end); ++y) {
+                const uint32_t* src = FSource->scanLine(y);
+                uint32_t* dst = OutputBmp32->scanLine(y);
+                for (int x = 0; x < FWidth; ++x)
+                    dst[x] = src[x] | imaging::kAlphaMask;
+            }
+        });
+        return;
+    }
+    OutputBmp32->setSize(FImgEnView.width, FImgEnView.height);
+    imaging::parallelChunks(size_t(FImgEnView.height), 64, [&](size_t begin, size_t end) {
+        for (int y = int(begin); y < int(end); ++y) {
+            const uint8_t* src = FImgEnView.row(y);
+            uint32_t* dst = OutputBmp32->scanLine(y);
+            for (int x = 0; x < FImgEnView.width; ++x)
+                dst[x] = imaging::makeColor(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+        }
+    });
 }
 
 bool TSaveImgManager::WriteFile(const QString& FileName, bool ForceRewrite)
 {
-    if (FImgEnView.isEmpty() || FileName.isEmpty())
+    if (IsEmpty() || FileName.isEmpty())
         return false;
     const Bytes data = Encode(fileTypeFromName(FileName));
     FLastWrittenFile = writeFileSafely(FileName, data, ForceRewrite);
@@ -233,7 +355,7 @@ bool TSaveImgManager::WriteFile(const QString& FileName, bool ForceRewrite)
 
 bool TSaveImgManager::SaveDialog(IOFileType FileType, const QString& FName)
 {
-    if (FImgEnView.isEmpty() || !FDialog)
+    if (IsEmpty() || !FDialog)
         return false;
     const QString filter = dialogFilter(FileType);
     const QString defaultSuffix = filter.right(3);
@@ -250,11 +372,11 @@ bool TSaveImgManager::SaveDialog(IOFileType FileType, const QString& FName)
 int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                                     const QString& BaseFileName, bool DlgAllFormats)
 {
-    if (FImgEnView.isEmpty())
+    if (IsEmpty())
         return kResultNothingWritten;
     const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
     if (SaveParams.SizeSetPixels) {
-        const bool portrait = FImgEnView.width < FImgEnView.height;
+        const bool portrait = FWidth < FHeight;
         const int x = SaveParams.SizePixels.X;
         const int y = SaveParams.SizePixels.Y;
         if (portrait == SaveParams.PortraitOrientation)

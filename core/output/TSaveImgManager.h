@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QString>
 
@@ -27,7 +28,8 @@ ResampleFilter FilterOf(state::TInterpAlg alg);
 ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif);
 
 // The image writer: turns a finished photograph into a JPEG, PNG, BMP or TIFF file.
-// One instance per thread; instances share nothing. File-system failures are raised as
+// One instance per thread; instances share nothing but a bitmap given to the sharing
+// AssignBitmap32, which they only read. File-system failures are raised as
 // WriteError (output/SafeFileWriter.h), encoder failures as CodecError.
 class TSaveImgManager {
 public:
@@ -43,6 +45,10 @@ public:
     // Replaces the working image by Source's colours (alpha dropped). With EXIF the shooting
     // data becomes the image's EXIF fields; without, the fields stay as they were.
     void AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF);
+    // The same, sharing Source instead of copying it: a JPEG is then encoded straight from its
+    // 32-bit pixels, and a 24-bit copy is made only when a resize or another format needs one.
+    // Source must not change while the writer holds it.
+    void AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> Source, const raw::TEXIFData* EXIF);
     // Resizes to exactly NewWidth x NewHeight; nothing when empty.
     void Resample(int NewWidth, int NewHeight, ResampleFilter Filter);
     // Resizes each side to Percent per cent, rounded half to even.
@@ -50,7 +56,7 @@ public:
     // The ladder search; Stream receives the chosen JPEG. Quality found or -1.
     int CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes);
     // Settles the JPEG quality (given, or searched under SizeLimitBytes when that is 1 or more),
-    // replaces the working image by the decoded JPEG and copies it to Bitmap32 (may be null).
+    // replaces the working image by the decoded JPEG and decodes it into Bitmap32 (may be null).
     // JPEG size in bytes, or -1 (empty), -2 (bad arguments), -3 (even quality 10 is too big).
     int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth);
     // Size of the file WriteFile would write in that format now; -1 when empty.
@@ -77,9 +83,9 @@ public:
     // The name WriteFile last wrote (the numbered one when the name was taken).
     const QString& LastWrittenFile() const { return FLastWrittenFile; }
 
-    bool IsEmpty() const { return FImgEnView.isEmpty(); }
-    int Width() const { return FImgEnView.width; }
-    int Height() const { return FImgEnView.height; }
+    bool IsEmpty() const { return FWidth <= 0 || FHeight <= 0; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
     int JpegQuality() const { return FJpegQuality; }
     int JpegSmoothing() const { return FJpegSmoothing; }
     bool HasExif() const { return FHasExif; }
@@ -88,8 +94,18 @@ public:
 private:
     Bytes ExifApp1() const;
     // The bytes of the file in that format (ioAny: JPEG).
-    Bytes Encode(IOFileType FileType) const;
+    Bytes Encode(IOFileType FileType);
+    // The working image as a 24-bit raster, made now from the shared bitmap or by decoding the
+    // chosen JPEG when it is not there yet.
+    Image24& WorkingImage24();
+    void SetSize(int Width, int Height);
 
+    // The working image is held in one of three ways, and the 24-bit raster is made from the
+    // others only when something needs it: the shared source bitmap as assigned (FSource), the
+    // 24-bit raster (FImgEnView), or the chosen JPEG alone (its decoding is the working image).
+    int FWidth = 0;
+    int FHeight = 0;
+    std::shared_ptr<const imaging::Bitmap32> FSource;
     Image24 FImgEnView;
     int FJpegQuality = kDefaultJpegQuality;
     int FJpegSmoothing = 0;

@@ -24,7 +24,7 @@
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "widgets/TImageZoomForm.h"
-#include "window/BrowserPageBinding.h"
+#include "browse/BrowserPageBinding.h"
 #include "window/TMainForm.h"
 
 using dravik::app::TMainForm;
@@ -343,7 +343,7 @@ void TEditorWindowTest::folderGoesToTheBrowserAndItsPhotographToTheEditor()
         return int(QMessageBox::Ok);
     };
     QVERIFY(form.OpenPath(folder));
-    dravik::app::AttachBrowserPage(form, helper);
+    dravik::app::InstallBrowserPage(form, helper);
     auto* browser = qobject_cast<dravik::app::TBrowserPage*>(form.PageWidget(TMainForm::pgBrowser));
     QVERIFY(browser);
     form.show();

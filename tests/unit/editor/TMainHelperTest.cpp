@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "EventLoopWait.h"
 #include "FakeEditorForm.h"
+#include "ImageCompare.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
 #include "pipeline/DevelopPipeline.h"
@@ -343,6 +345,16 @@ TEST_F(EditorController, RememberedStateComesBackAndMatchesTheCommandLine)
     EXPECT_EQ(shown.height(), 614);
     EXPECT_TRUE(helper->ParamsLastUsed().ParamsForFileExists(QFileInfo(path).fileName()));
     EXPECT_TRUE(shown == developedAsStored(path, false));
+
+    // The command line reads the same stored state, crop included, and writes the same picture.
+    const QString cliOut = tmp.filePath("cli.ppm");
+    QProcess cli;
+    cli.start(QCoreApplication::applicationDirPath() + "/dravik-cli", {"develop", "--own", path, cliOut});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    Bitmap32 fromCli;
+    ASSERT_TRUE(test::readImage(cliOut, fromCli));
+    EXPECT_TRUE(test::compareImages(fromCli, shown).identical());
 
     make(); // a new session
     ASSERT_TRUE(load(path));

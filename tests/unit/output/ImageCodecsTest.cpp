@@ -11,6 +11,7 @@
 #include "output/ImageCodecs.h"
 
 using namespace dravik::output;
+using dravik::imaging::Bitmap32;
 using dravik::output::testing::exiftoolPath;
 using dravik::output::testing::exiftoolTags;
 using dravik::output::testing::makeTestImage;
@@ -50,6 +51,18 @@ ExifFields fullExif()
     return e;
 }
 
+// The raster's colours as a 32-bit bitmap, with an alpha that varies and must be ignored.
+Bitmap32 bitmapOf(const Image24& img)
+{
+    Bitmap32 bmp(img.width, img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.row(y) + 3 * x;
+            bmp.setPixel(x, y, dravik::imaging::makeColor(p[0], p[1], p[2], uint8_t(x * 37 + y)));
+        }
+    return bmp;
+}
+
 } // namespace
 
 TEST(ImageCodecs, JpegRoundTripKeepsSizeAndColoursCloseAndHonoursSmoothing)
@@ -85,6 +98,105 @@ TEST(ImageCodecs, JpegCancelAndSizeCapStopEarly)
     exact.sizeCap = int64_t(full.size()); // a file of exactly the cap is not over it
     EXPECT_EQ(encodeJpeg(img, 90, 0, {}, exact), full);
     EXPECT_FALSE(exact.stoppedOverCap);
+}
+
+// The 32-bit paths skip the 24-bit copy and must change nothing: the same file from the bitmap
+// as from its RGB copy, and the same colours decoded into a bitmap as into RGB.
+TEST(ImageCodecs, JpegThroughBitmap32MatchesTheRgbPathExactly)
+{
+    ExifFields exif;
+    exif.make = "Canon";
+    const Bytes app1 = buildExifApp1(exif);
+    struct Case {
+        int w, h, quality, smoothing;
+        bool withExif;
+    };
+    // Sizes off the 16-pixel MCU grid and the 16-row batches of the row loops.
+    const Case cases[] = {
+        {1, 1, 80, 0, false}, {17, 9, 95, 0, false}, {123, 77, 85, 0, true},
+        {64, 33, 10, 30, false}, {300, 200, 100, 0, false},
+    };
+    for (const Case& c : cases) {
+        const Image24 rgb = makeTestImage(c.w, c.h, uint32_t(c.w * c.h));
+        const Bytes expected = encodeJpeg(rgb, c.quality, c.smoothing, c.withExif ? app1 : Bytes{});
+        const Bytes jpeg = encodeJpeg(bitmapOf(rgb), c.quality, c.smoothing, c.withExif ? app1 : Bytes{});
+        ASSERT_EQ(jpeg, expected) << c.w << "x" << c.h << " q" << c.quality;
+
+        const Image24 decoded = decodeJpeg(jpeg);
+        Bitmap32 bmp(5, 5); // a bitmap of another size is resized
+        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), bmp);
+        ASSERT_EQ(bmp.width(), c.w);
+        ASSERT_EQ(bmp.height(), c.h);
+        int mismatches = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint8_t* p = decoded.row(y) + 3 * x;
+                mismatches += bmp.pixel(x, y) != dravik::imaging::makeColor(p[0], p[1], p[2]);
+            }
+        EXPECT_EQ(mismatches, 0) << c.w << "x" << c.h << " q" << c.quality;
+    }
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(encodeJpeg(bitmapOf(makeTestImage(64, 64)), 90, 0, {}, &cancel).empty());
+    EXPECT_THROW(encodeJpeg(Bitmap32(), 90, 0), CodecError);
+}
+
+// The preview's JPEG is decoded on a second thread as the encoder writes it, chunk by chunk:
+// the file must be encodeJpeg's and the picture that file's decoding, from either source.
+TEST(ImageCodecs, JpegDecodedWhileEncodedIsTheFileAndItsDecoding)
+{
+    ExifFields exif;
+    exif.model = "Canon EOS 30D";
+    struct Case {
+        int w, h, quality;
+        bool withExif;
+    };
+    const Case cases[] = {
+        {1, 1, 80, false},     // less than one chunk
+        {123, 77, 85, true},
+        {640, 480, 100, false}, // many chunks
+    };
+    for (const Case& c : cases) {
+        const Image24 rgb = makeTestImage(c.w, c.h, 7);
+        const Bytes app1 = c.withExif ? buildExifApp1(exif) : Bytes{};
+        const Bytes expected = encodeJpeg(rgb, c.quality, 0, app1);
+        Bitmap32 expectedPicture;
+        decodeJpegToBitmap32(expected.data(), expected.size(), expectedPicture);
+        for (const bool fromBitmap : {false, true}) {
+            Bitmap32 decoded;
+            const Bytes jpeg = fromBitmap ? encodeJpegDecoding(bitmapOf(rgb), c.quality, 0, app1, decoded)
+                                          : encodeJpegDecoding(rgb, c.quality, 0, app1, decoded);
+            EXPECT_EQ(jpeg, expected) << c.w << "x" << c.h << (fromBitmap ? " bitmap" : " rgb");
+            EXPECT_TRUE(decoded == expectedPicture) << c.w << "x" << c.h << (fromBitmap ? " bitmap" : " rgb");
+        }
+    }
+    EXPECT_GT(encodeJpeg(makeTestImage(640, 480, 7), 100, 0).size(), size_t(4) << 15);
+    // An encoder that fails before its first byte must not leave the decoder waiting.
+    Image24 tooWide;
+    tooWide.resize(70000, 1);
+    Bitmap32 decoded;
+    EXPECT_THROW(encodeJpegDecoding(tooWide, 90, 0, {}, decoded), CodecError);
+    EXPECT_THROW(encodeJpegDecoding(Image24(), 90, 0, {}, decoded), CodecError);
+}
+
+TEST(ImageCodecs, DecodingADamagedJpegIntoABitmapLeavesItEmpty)
+{
+    const Bytes jpeg = encodeJpeg(makeTestImage(40, 30), 90, 0);
+    const Bytes garbage(300, 0x42);
+    struct Case {
+        const char* what;
+        const uint8_t* data;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"truncated", jpeg.data(), 50},
+        {"not a JPEG", garbage.data(), garbage.size()},
+        {"no data", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Bitmap32 bmp(8, 8);
+        EXPECT_THROW(decodeJpegToBitmap32(c.data, c.size, bmp), CodecError) << c.what;
+        EXPECT_TRUE(bmp.isEmpty()) << c.what;
+    }
 }
 
 TEST(ImageCodecs, PngIsLossless)

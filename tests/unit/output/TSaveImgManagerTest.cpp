@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include "OutputTestImages.h"
@@ -355,6 +357,91 @@ TEST(TSaveImgManager, ShootingDataReachesTheFile)
     EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ApertureValue")));
     EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ShutterSpeedValue")));
     EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+}
+
+// A writer given a shared bitmap encodes from its 32-bit pixels and makes the 24-bit raster only
+// when a step needs it; every step must come out as with a writer given a copy. After a JPEG
+// step another format stores the decoded JPEG.
+TEST(TSaveImgManager, SharedBitmapGivesWhatACopyGives)
+{
+    struct Case {
+        const char* name;
+        QSize resize;  // empty: none
+        int quality;   // 0: no JPEG step
+        int64_t limit; // with quality 0 and limit > 0: a size-limit search
+        const char* file;
+    };
+    const Case cases[] = {
+        {"jpeg at once", {}, 0, 0, "a.jpg"},
+        {"quality", {}, 85, 0, "b.jpg"},
+        {"quality then png", {}, 60, 0, "c.png"},
+        {"limit then tiff", {}, 0, 12000, "d.tif"},
+        {"resize, quality, bmp", {70, 50}, 90, 0, "e.bmp"},
+        {"png", {}, 0, 0, "f.png"},
+        {"resize then jpeg", {101, 61}, 0, 0, "g.jpg"},
+    };
+    QTemporaryDir dir;
+    const raw::TEXIFData exif = shootingData();
+    for (const Case& c : cases) {
+        const auto source = std::make_shared<const Bitmap32>(testBitmap(150, 100));
+        const Bitmap32 original = *source;
+        TSaveImgManager copied, shared;
+        copied.AssignBitmap32(*source, &exif);
+        shared.AssignBitmap32(source, &exif);
+        ASSERT_EQ(shared.Width(), 150) << c.name;
+        Bitmap32 viewCopied, viewShared;
+        copied.ToBitmap32(&viewCopied);
+        shared.ToBitmap32(&viewShared);
+        EXPECT_TRUE(viewShared == viewCopied) << c.name;
+        QByteArray jpegWritten;
+        for (TSaveImgManager* m : {&copied, &shared}) {
+            if (!c.resize.isEmpty())
+                m->Resample(c.resize.width(), c.resize.height(), ResampleFilter::Bicubic);
+            Bitmap32& view = m == &copied ? viewCopied : viewShared;
+            if (c.quality > 0 || c.limit > 0) {
+                ASSERT_GT(m->OptimizeJPEG(&view, c.quality, c.limit, 0), 0) << c.name;
+            }
+            if (m == &shared && (c.quality > 0 || c.limit > 0)) {
+                const QString jpg = dir.filePath(QStringLiteral("chosen.jpg"));
+                ASSERT_TRUE(m->WriteFile(jpg, true));
+                jpegWritten = readAll(jpg);
+            }
+        }
+        EXPECT_EQ(shared.Width(), copied.Width()) << c.name;
+        EXPECT_EQ(shared.Height(), copied.Height()) << c.name;
+        EXPECT_TRUE(viewShared == viewCopied) << c.name;
+        const QString name = QString::fromLatin1(c.file);
+        const IOFileType type = fileTypeFromName(name);
+        const int64_t size = shared.GetQptimzedSize(type);
+        EXPECT_EQ(size, copied.GetQptimzedSize(type)) << c.name;
+        ASSERT_TRUE(copied.WriteFile(dir.filePath(QStringLiteral("copied-") + name), true));
+        ASSERT_TRUE(shared.WriteFile(dir.filePath(QStringLiteral("shared-") + name), true));
+        const QByteArray bytes = readAll(dir.filePath(QStringLiteral("shared-") + name));
+        EXPECT_EQ(bytes, readAll(dir.filePath(QStringLiteral("copied-") + name))) << c.name;
+        EXPECT_EQ(bytes.size(), size) << c.name;
+        if (!jpegWritten.isEmpty()) {
+            // What is shown after the JPEG step is the JPEG as written, and another format
+            // stores exactly that picture.
+            const Image24 decoded =
+                decodeJpeg(reinterpret_cast<const uint8_t*>(jpegWritten.constData()), size_t(jpegWritten.size()));
+            ASSERT_EQ(viewShared.width(), decoded.width) << c.name;
+            int mismatches = 0;
+            for (int y = 0; y < decoded.height; ++y)
+                for (int x = 0; x < decoded.width; ++x) {
+                    const uint8_t* p = decoded.row(y) + 3 * x;
+                    mismatches += viewShared.pixel(x, y) != imaging::makeColor(p[0], p[1], p[2]);
+                }
+            EXPECT_EQ(mismatches, 0) << c.name;
+            if (type == IOFileType::ioPNG) {
+                const Bytes png = encodePng(decoded);
+                EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()))) << c.name;
+            }
+        }
+        EXPECT_TRUE(*source == original) << c.name; // the shared bitmap is only read
+        // Once the working image is made of something else the writer lets go of the bitmap.
+        const bool transformed = !c.resize.isEmpty() || c.quality > 0 || c.limit > 0 || type != IOFileType::ioJPEG;
+        EXPECT_EQ(source.use_count(), transformed ? 1 : 2) << c.name;
+    }
 }
 
 TEST(TSaveImgManager, SaveWithParamsSizesByOrientation)

@@ -1,0 +1,62 @@
+#include "BatchWizardLauncher.h"
+
+#include <QMessageBox>
+
+#include "TFormBatchProc.h"
+#include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
+#include "state/StateHost.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TProjectFile.h"
+#include "state/UpdateFlags.h"
+#include "window/TMainForm.h"
+
+namespace dravik::app {
+
+void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, BatchBrowserSource Browser)
+{
+    TMainForm* form = &Form;
+    editor::TMainHelper* h = &Helper;
+    QObject::connect(&Form, &TMainForm::BatchProcessingRequested, &Form, [form, h, Browser] {
+        const QString folder = Browser.Folder ? Browser.Folder() : form->LastPath();
+        const QStringList files = Browser.RawFiles ? Browser.RawFiles() : QStringList();
+        if (files.isEmpty()) {
+            QMessageBox::information(form, QStringLiteral("Пакетная обработка"), TFormBatchProc::NoRawFilesText());
+            return;
+        }
+        TBatchWizardContext context;
+        context.SourceFolder = folder;
+        context.Files = files;
+        context.Thumbnail = Browser.Thumbnail;
+        context.PhotoOpen = !h->PathCurrentImg().isEmpty();
+        context.EditorPresets = &h->PresetsEditor();
+        context.SavePresets = &h->PresetsSave();
+        context.SaveState = h->StateHost().saveStateFromForm();
+        const QString photo = h->PathCurrentImg();
+        state::EditorCropFields crop;
+        if (context.PhotoOpen) {
+            context.EditorState = h->StateHost().editorStateFromForm();
+            crop = h->CropFields();
+            // The photograph's settings and the save settings are stored before the run reads them.
+            try {
+                h->ParamsLastUsed().SetParamsForFile(photo);
+                h->ParamsLastUsed().WriteLastSaveParams();
+            } catch (const state::ProjectFileError&) {
+                // Stored settings could not be written: the run still has the editor's own.
+            }
+        }
+        form->SetFlags(0x2000FFFF, true);
+        {
+            TFormBatchProc wizard(context, form);
+            wizard.exec();
+        }
+        if (context.PhotoOpen) {
+            h->LoadImageToEditor(photo, false, true);
+            h->EndCrop(true, crop);
+        }
+        form->RestoreFlags();
+        form->activateWindow();
+    });
+}
+
+} // namespace dravik::app

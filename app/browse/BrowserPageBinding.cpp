@@ -1,0 +1,146 @@
+#include "BrowserPageBinding.h"
+
+#include <memory>
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+
+#include "BrowserFilmStrip.h"
+#include "BrowserHelper.h"
+#include "BrowserImagesView.h"
+#include "TBrowserPage.h"
+#include "browse/TBrowserGridModel.h"
+#include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
+#include "state/TParamsLastUsed.h"
+#include "window/TMainForm.h"
+
+namespace dravik::app {
+
+namespace {
+
+bool isPhotoCell(const browse::TBrowserCell& cell)
+{
+    return cell.Tag == browse::ctFile || cell.Tag == browse::ctNoPhoto;
+}
+
+QImage imageOf(const browse::TCellPicture& picture)
+{
+    if (!picture || picture->isEmpty())
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(picture->bits()), picture->width(), picture->height(),
+                  int(picture->bytesPerLine()), QImage::Format_RGB32)
+        .copy();
+}
+
+} // namespace
+
+BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Helper)
+{
+    auto* page = new TBrowserPage(nullptr, nullptr, 2);
+    Form.SetPageWidget(TMainForm::pgBrowser, page);
+    page->SetThumbSizePosition(Form.ThumbSizePosition());
+
+    // The film strip under the editor's view; the window moves it along with the view.
+    auto* strip = new BrowserFilmStrip;
+    strip->setObjectName(QStringLiteral("PanelBottomContainer"));
+    if (QWidget* bottom = Form.EditorPage()->PanelEditorBottom()) {
+        if (!bottom->layout())
+            bottom->setLayout(new QVBoxLayout);
+        bottom->layout()->addWidget(strip);
+    }
+    auto helper = std::make_shared<TBrowserHelper>(page, strip, &Helper.ParamsLastUsed());
+
+    TMainForm* form = &Form;
+    editor::TMainHelper* h = &Helper;
+    auto started = std::make_shared<bool>(false);
+    QObject::connect(&Form, &TMainForm::FolderRequested, page, [page, started](const QString& folder) {
+        if (!*started) {
+            *started = true;
+            page->ShowStartFolder(folder);
+        } else {
+            page->OpenFolder(folder);
+        }
+    });
+    QObject::connect(page, &TBrowserPage::FolderChanged, &Form, [form](const QString& path) { form->SetLastPath(path); });
+    QObject::connect(page, &TBrowserPage::OpenInEditorRequested, &Form, [form, h](const QString& path) {
+        h->setPathSelectedImg(path);
+        form->ButtonPageViewClick(TMainForm::pgEditor);
+    });
+    QObject::connect(page, &TBrowserPage::ThumbnailsLoadFinished, page, [helper] { helper->BottomBrowserUpdate(false, false); });
+
+    TMainForm::Hooks& hooks = Form.GetHooks();
+    hooks.LeaveBrowser = [form, h, page] {
+        // The grid's selection becomes the selected photograph, without a message.
+        const QString selected = page->SelectedFilePath();
+        if (!selected.isEmpty())
+            h->setPathSelectedImg(selected);
+        return form->IsPhotographChosen();
+    };
+    hooks.SyncBrowserSelection = [h, page] {
+        const QString name = QFileInfo(h->PathSelectedImg()).fileName();
+        if (name.isEmpty())
+            return;
+        const QString current = QFileInfo(page->SelectedFilePath()).fileName();
+        if (current.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+        const int row = page->Grid().GetImageIndexByCaption(name);
+        if (row >= 0)
+            page->GridView()->setCurrentIndex(page->Grid().index(row));
+    };
+    const auto previousShown = hooks.PageShown;
+    hooks.PageShown = [previousShown, page](int shown) {
+        if (previousShown)
+            previousShown(shown);
+        if (shown == TMainForm::pgBrowser) {
+            // The marks of photographs edited or saved meanwhile.
+            page->ParamsLastUsedBrowser().OpenDirectory(page->CurrentFolder());
+            page->GridView()->viewport()->update();
+        }
+    };
+
+    QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [helper, h](const QString& path) {
+        helper->SetEditorFiles(h->PathSelectedImg(), path, QFileInfo(path).absolutePath() + QLatin1Char('/'));
+        helper->BottomBrowserUpdate(true, true);
+    });
+    QObject::connect(strip, &BrowserFilmStrip::FileChosen, &Form, [h](const QString& caption) {
+        const QString path = QFileInfo(h->PathCurrentImg()).absoluteDir().filePath(caption);
+        h->setPathSelectedImg(path);
+        h->LoadImageToEditor(path, false, false);
+    });
+    const auto repaintMarks = [page, strip] {
+        page->GridView()->viewport()->update();
+        strip->View()->viewport()->update();
+    };
+    QObject::connect(&Helper, &editor::TMainHelper::paramsStored, page, repaintMarks);
+    QObject::connect(&Helper, &editor::TMainHelper::fileMarkedSaved, page, repaintMarks);
+    QObject::connect(&Form, &TMainForm::Closing, page, [form, page] {
+        form->SetThumbSizePosition(page->ThumbSizePosition());
+        page->StopLoader();
+    });
+
+    BatchBrowserSource source;
+    source.Folder = [page] { return page->CurrentFolder(); };
+    source.RawFiles = [page] {
+        QStringList files;
+        for (int i = 0; i < page->Grid().Count(); ++i)
+            if (isPhotoCell(page->Grid().Cell(i)))
+                files << page->Grid().Cell(i).Caption;
+        return files;
+    };
+    source.Thumbnail = [page](int photo) {
+        for (int i = 0, n = 0; i < page->Grid().Count(); ++i) {
+            const browse::TBrowserCell& cell = page->Grid().Cell(i);
+            if (!isPhotoCell(cell))
+                continue;
+            if (n++ == photo)
+                return imageOf(cell.Picture);
+        }
+        return QImage();
+    };
+    return source;
+}
+
+} // namespace dravik::app

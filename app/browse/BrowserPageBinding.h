@@ -1,0 +1,19 @@
+#pragma once
+
+#include "batch/BatchWizardLauncher.h"
+
+namespace dravik::editor {
+class TMainHelper;
+}
+
+namespace dravik::app {
+
+class TMainForm;
+class TBrowserPage;
+
+// Makes the browser page page 0 of the window and the film strip part of the editor page, and
+// connects both to the window's page rules and the editor controller. Returns what the batch
+// buttons need of the browser.
+BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Helper);
+
+} // namespace dravik::app

@@ -1,0 +1,59 @@
+#include "LevelsPanelBinding.h"
+
+#include <memory>
+
+#include "TEditorPage.h"
+#include "TLevelsForm.h"
+#include "editor/TMainHelper.h"
+#include "widgets/TImageZoomForm.h"
+#include "window/TMainForm.h"
+
+namespace dravik::app {
+
+void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
+{
+    auto* levels = new TLevelsForm;
+    TEditorPage* page = Form.EditorPage();
+    page->SetLevelsPanel(levels);
+
+    // The panel works on a copy of the developed picture: it shows that picture's histogram, while
+    // the levels themselves are applied by the controller's pipeline.
+    struct Working {
+        imaging::Bitmap32 Image;
+        editor::BitmapPtr Source;
+    };
+    auto working = std::make_shared<Working>();
+    levels->Init(&working->Image, false);
+
+    page->GetLevelsParams = [levels] {
+        imaging::TLevelsParams p;
+        levels->GetLevelsParams(&p);
+        return p;
+    };
+    page->SetLevelsParams = [levels](const imaging::TLevelsParams& p) { levels->SetLevelsParams(&p); };
+
+    editor::TMainHelper* h = &Helper;
+    QObject::connect(levels, &TLevelsForm::paramsChanged, &Helper,
+                     [h] { h->EditorParamsChanged(editor::TParamChange::PostProcessing); });
+    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, working](editor::BitmapPtr) {
+        const editor::BitmapPtr developed = h->ImageFromLibraw();
+        if (developed == working->Source)
+            return;
+        working->Source = developed;
+        working->Image = developed ? *developed : imaging::Bitmap32();
+        levels->UpdateLevels();
+    });
+
+    TMainForm::Hooks& hooks = Form.GetHooks();
+    hooks.LevelsPickerDown = [levels] { return levels->IsPickerActive(); };
+    hooks.LevelsPickerArmed = [levels] { return levels->IsPickerActive(); };
+    QObject::connect(Form.EditorZoomView(), &TImageZoomForm::ColorPickRequested, levels,
+                     [h, levels](QPoint pos) {
+                         const editor::BitmapPtr view = h->ViewImage();
+                         if (view)
+                             levels->ColorPick(view.get(), pos.x(), pos.y());
+                     });
+    QObject::connect(&Form, &TMainForm::PageChanged, levels, [levels] { levels->ResetPicker(); });
+}
+
+} // namespace dravik::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "output/ISaveFileDialog.h"
+
+class QWidget;
+
+namespace dravik::app {
+
+// The writer's save dialog on a Qt file dialog: the "description|pattern" pairs become name
+// filters, and the dialog asks before replacing a file.
+class QtSaveFileDialog : public output::ISaveFileDialog {
+public:
+    explicit QtSaveFileDialog(QWidget* parent) : FParent(parent) {}
+    QString GetSaveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
+                            const QString& initialName) override;
+
+    // "JPEG Bitmap (JPG)|*.jpg|..." as Qt name filters.
+    static QStringList NameFilters(const QString& filter);
+
+    // Tests answer the dialog with this instead (arguments as GetSaveFileName's, filters converted).
+    std::function<QString(const QString& title, const QStringList& filters, const QString& suffix,
+                          const QString& initialName)>
+        Answer;
+
+private:
+    QWidget* FParent;
+};
+
+} // namespace dravik::app

@@ -1,0 +1,113 @@
+#include "SavePageBinding.h"
+
+#include <memory>
+#include <vector>
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "TSavePage.h"
+#include "editor/QtPresetComboBox.h"
+#include "editor/TEditorPage.h"
+#include "editor/TMainHelper.h"
+#include "state/TProjectFile.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TPresets.h"
+#include "window/TMainForm.h"
+
+namespace dravik::app {
+
+namespace {
+
+// What the page is waiting for from the controller.
+struct FullImage {
+    editor::BitmapPtr Image;
+    std::vector<std::function<void()>> Waiting;
+    std::unique_ptr<QtPresetComboBox> Combo;
+};
+
+} // namespace
+
+TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
+{
+    auto* page = new TSavePage;
+    Form.SetPageWidget(TMainForm::pgSave, page);
+    auto full = std::make_shared<FullImage>();
+    editor::TMainHelper* h = &Helper;
+    TMainForm* form = &Form;
+
+    page->setSource({[full] { return full->Image; }, [h] { return h->ExifData(); }, [h] { return h->PathCurrentImg(); },
+                     [h] { h->MarkFileAsSaved(); }});
+    page->setOriginalView([form] { return form->EditorZoomView(); });
+    page->setDialogRunner([](QDialog& d) { return d.exec(); });
+    page->EnsureFullImage = [full, h](std::function<void()> then) {
+        full->Waiting.push_back(std::move(then));
+        h->GetFullSizeImage();
+    };
+
+    // The save settings travel through the page's controls (presets, per-folder memory).
+    TEditorPage* editorPage = Form.EditorPage();
+    editorPage->SaveStateFromForm = [page] { return page->SaveStateFromForm(); };
+    editorPage->SaveStateToForm = [page](const state::TSaveParamState& s) { page->SaveStateToForm(s); };
+    full->Combo = std::make_unique<QtPresetComboBox>(*page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset")),
+                                                     [page] { page->CB_SavePresetChange(); });
+    editorPage->SetSavePresetComboBox(full->Combo.get());
+    page->setPresets(&Helper.PresetsSave());
+    try {
+        Helper.ParamsLastUsed().ReadLastSaveParams();
+    } catch (const state::ProjectFileError&) {
+        // A damaged "SaveParams.dat": the standard settings stand.
+    }
+    page->SelectMatchingPreset();
+
+    QObject::connect(&Helper, &editor::TMainHelper::fullSizeImageReady, page, [full, page, form](editor::BitmapPtr image) {
+        const bool changed = image != full->Image;
+        full->Image = image;
+        if (image && changed)
+            page->PhotographChanged(QSize(image->width(), image->height()), false);
+        if (form->ActivePage() == TMainForm::pgSave)
+            page->EnterPage();
+        auto waiting = std::move(full->Waiting);
+        for (auto& then : waiting)
+            then();
+    });
+    // A new photograph, or new corrections: the preview is stale.
+    QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [page, full] {
+        full->Image.reset();
+        page->FirstTryToOptiimize = true;
+        page->OptimNeedsUpdate = true;
+    });
+    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, page, [page] { page->OptimNeedsUpdate = true; });
+    QObject::connect(&Form, &TMainForm::SaveOneClickRequested, page, [page, editorPage] {
+        page->ButtonSaveOneClickClick(editorPage->findChild<QWidget*>(QStringLiteral("ButtonSaveOneClick")));
+    });
+    QObject::connect(page, &TSavePage::presetSaveRequested, page, [h, page] {
+        try {
+            h->PresetsSave().CreateAndSave();
+        } catch (const state::ProjectFileError& e) {
+            QMessageBox::warning(page, QStringLiteral("Ошибка при записи пресета"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+    QObject::connect(page, &TSavePage::presetDeleteRequested, page, [h, page] {
+        auto* box = page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset"));
+        state::TPresets& presets = h->PresetsSave();
+        const int index = presets.FindByName(box->currentText());
+        const state::TPresetEntry* entry = presets.Entry(index);
+        if (!entry || entry->IsStandard)
+            return;
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Подтвердите удаление"),
+                        QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(entry->DisplayedName),
+                        QMessageBox::Yes | QMessageBox::No, page);
+        ask.setDefaultButton(QMessageBox::No);
+        if (ask.exec() != QMessageBox::Yes)
+            return;
+        presets.Delete(index);
+        presets.UpdatePresetsList(-1);
+        box->setCurrentIndex(box->count() - 1);
+        page->findChild<QPushButton*>(QStringLiteral("ButtonSavePresetDelete"))->setEnabled(false);
+    });
+    return page;
+}
+
+} // namespace dravik::app

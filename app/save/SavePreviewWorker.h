@@ -1,0 +1,91 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QObject>
+
+#include "imaging/Bitmap32.h"
+#include "output/IOFileType.h"
+#include "output/TSaveImgManager.h"
+#include "raw/TEXIFData.h"
+#include "state/ParamStateTypes.h"
+
+namespace dravik::app {
+
+// One encoding of the edited photograph as it would be written: resized, and for JPEG compressed
+// with a fixed quality or under a size limit, then decoded again.
+struct SavePreviewJob {
+    enum class Size { Keep, Pixels, Percent };
+    std::shared_ptr<const imaging::Bitmap32> Image;
+    raw::TEXIFData Exif;
+    Size SizeMode = Size::Keep;
+    int Width = 0, Height = 0; // Pixels
+    float Percent = 100.0f;    // Percent
+    state::TInterpAlg Interp = state::iaBicubic;
+    output::IOFileType FileType = output::IOFileType::ioJPEG;
+    bool JpegManual = true;
+    int JpegQuality = 80;
+    int JpegLimitKB = 2048;
+    int JpegSmooth = 0;
+    // The first preview after the photograph was loaded: a size limit that even the lowest quality
+    // misses is raised to what that quality gives, instead of being reported.
+    bool FirstTry = false;
+    // Keep the decoded result as a bitmap for the preview (a one-click save needs none).
+    bool WantBitmap = true;
+};
+
+struct SavePreviewResult {
+    uint64_t Generation = 0;
+    std::unique_ptr<output::TSaveImgManager> Writer; // holds the encoding to write
+    imaging::Bitmap32 Optimised;
+    int64_t Size = 0;      // bytes of the file in the chosen format
+    int Quality = -1;      // JPEG quality of the encoding, -1 for none
+    int RaisedLimitKB = 0; // the first preview's raised size limit, 0 when not raised
+    bool LimitMissed = false;
+    QString Error;         // non-empty when the encoding failed
+};
+
+// Runs the work of one job; the caller's thread does it all.
+SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job);
+
+// Runs preview jobs one after the other on a thread of its own. A job posted while another is
+// running replaces any job still waiting, and a result whose generation is no longer the newest is
+// dropped, so a burst of changes ends in one preview of the last settings. Results arrive on the
+// thread of the QObject given, through its event loop.
+class SavePreviewWorker {
+public:
+    using Done = std::function<void(SavePreviewResult)>;
+
+    explicit SavePreviewWorker(QObject* uiObject);
+    ~SavePreviewWorker();
+    SavePreviewWorker(const SavePreviewWorker&) = delete;
+    SavePreviewWorker& operator=(const SavePreviewWorker&) = delete;
+
+    // Queues the job; `done` runs on the UI thread with its result unless a newer job was posted.
+    uint64_t Post(SavePreviewJob job, Done done);
+    // Forgets every job not yet delivered.
+    void Cancel();
+    bool Busy() const;
+    uint64_t Generation() const;
+
+private:
+    void Loop();
+
+    QObject* FUi;
+    mutable std::mutex FMutex;
+    std::condition_variable FWake;
+    std::optional<std::pair<SavePreviewJob, Done>> FPending;
+    uint64_t FGeneration = 0;
+    uint64_t FPendingGeneration = 0;
+    bool FRunning = false;
+    bool FQuit = false;
+    std::thread FThread;
+};
+
+} // namespace dravik::app

@@ -1,0 +1,819 @@
+#include "TSavePage.h"
+
+#include <cmath>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "BitmapView.h"
+#include "widgets/TImageZoomForm.h"
+#include "SpinEditDescription.h"
+#include "TsKdSpinEdit.h"
+#include "output/SafeFileWriter.h"
+#include "state/SaveStateForms.h"
+#include "state/TPresets.h"
+
+namespace dravik::app {
+
+using state::SaveValue;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Сохранение изображения");
+constexpr int kTimerDelayMs = 333;
+
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+TsKdSpinEdit* spinEdit(const char* name, QWidget* parent)
+{
+    const SpinEditDescription* d = findSpinEditDescription(QString::fromLatin1(name));
+    Q_ASSERT(d);
+    return createSpinEdit(*d, *parent);
+}
+
+QSlider* trackBar(const QString& name, int min, int max, int value, QWidget* parent)
+{
+    auto* bar = new QSlider(Qt::Horizontal, parent);
+    bar->setObjectName(name);
+    bar->setRange(min, max);
+    bar->setValue(value);
+    bar->setTickPosition(QSlider::TicksBelow);
+    bar->setTickInterval(10);
+    return bar;
+}
+
+} // namespace
+
+TSavePage::TSavePage(QWidget* parent)
+    : QWidget(parent), FRunDialog([](QDialog& d) { return d.exec(); }), FFileDialog(this), FWorker(this),
+      FOneClickWorker(this)
+{
+    setObjectName(QStringLiteral("PageSave"));
+    buildControls();
+    FPrevSaveParams = SaveStateFromForm();
+}
+
+TSavePage::~TSavePage() = default;
+
+QString TSavePage::MsgSaved()
+{
+    return QStringLiteral("Изображение успешно сохранено.");
+}
+
+QString TSavePage::MsgLimitTooSmall()
+{
+    return QStringLiteral("Указанный размер файла слишком мал.\r\nПожалуйста, увеличьте лимит размера файла.");
+}
+
+QString TSavePage::MsgSaveFailed()
+{
+    return QStringLiteral("При сохранении изображения произошла ошибка.");
+}
+
+void TSavePage::buildControls()
+{
+    // Left: the two previews with the progress notice over them.
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("PageControlSave"));
+    FPanelOrig = new QWidget(FTabs);
+    FPanelOrig->setObjectName(QStringLiteral("PanelImgSaveOrig"));
+    auto* origLayout = new QVBoxLayout(FPanelOrig);
+    origLayout->setContentsMargins(0, 0, 0, 0);
+    FViewOriginal = new BitmapView(FPanelOrig);
+    FViewOriginal->setObjectName(QStringLiteral("ImgViewSaveOriginal"));
+    origLayout->addWidget(FViewOriginal);
+    auto* panelOptim = new QWidget(FTabs);
+    panelOptim->setObjectName(QStringLiteral("PanelImgSaveOptim"));
+    auto* optimLayout = new QVBoxLayout(panelOptim);
+    optimLayout->setContentsMargins(0, 0, 0, 0);
+    FViewOptimised = new TImageZoomForm(panelOptim);
+    FViewOptimised->setObjectName(QStringLiteral("ImgViewSaveOptim"));
+    optimLayout->addWidget(FViewOptimised);
+    FTabs->addTab(FPanelOrig, QStringLiteral("  Оригинал  "));
+    FTabs->addTab(panelOptim, QStringLiteral("  Оптимизированное  "));
+    FProgress = new QLabel(QStringLiteral("Пожалуйста, подождите... выполняется оптимизация"), this);
+    FProgress->setObjectName(QStringLiteral("PanelOptimizeProgress"));
+    FProgress->setAlignment(Qt::AlignCenter);
+    FProgress->setAutoFillBackground(true);
+    FProgress->setFrameShape(QFrame::StyledPanel);
+    FProgress->hide();
+
+    // Right: the settings.
+    auto* side = new QWidget(this);
+    side->setObjectName(QStringLiteral("PanelSaveParams"));
+    side->setFixedWidth(300);
+    auto* sideLayout = new QVBoxLayout(side);
+
+    auto* presetRow = new QHBoxLayout;
+    FPresetBox = new QComboBox(side);
+    FPresetBox->setObjectName(QStringLiteral("CB_SavePreset"));
+    FPresetSave = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QString(), side);
+    FPresetSave->setObjectName(QStringLiteral("ButtonSavePresetSave"));
+    FPresetSave->setToolTip(QStringLiteral("Сохранить параметры в пресет"));
+    FPresetDelete = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString(), side);
+    FPresetDelete->setObjectName(QStringLiteral("ButtonSavePresetDelete"));
+    FPresetDelete->setToolTip(QStringLiteral("Удалить пресет"));
+    FPresetDelete->setEnabled(false);
+    sideLayout->addWidget(new QLabel(QStringLiteral("Пресеты сохранения:"), side));
+    presetRow->addWidget(FPresetBox, 1);
+    presetRow->addWidget(FPresetSave);
+    presetRow->addWidget(FPresetDelete);
+    sideLayout->addLayout(presetRow);
+
+    auto* format = new QGroupBox(QStringLiteral("Формат:"), side);
+    auto* formatRow = new QHBoxLayout(format);
+    const char* formatNames[4] = {"RB_JPEG", "RB_PNG", "RB_BMP", "RB_TIFF"};
+    const char* formatTexts[4] = {"JPEG", "PNG", "BMP", "TIFF"};
+    for (int i = 0; i < 4; ++i) {
+        FFormat[i] = new QRadioButton(QString::fromLatin1(formatTexts[i]), format);
+        FFormat[i]->setObjectName(QString::fromLatin1(formatNames[i]));
+        formatRow->addWidget(FFormat[i]);
+    }
+    FFormat[0]->setChecked(true);
+    sideLayout->addWidget(format);
+
+    auto* size = new QGroupBox(QStringLiteral("Размер:"), side);
+    auto* sizeGrid = new QGridLayout(size);
+    FSizePixels = new QRadioButton(QStringLiteral("Пиксели:"), size);
+    FSizePixels->setObjectName(QStringLiteral("RB_SizePixels"));
+    FPixelsW = spinEdit("SpinEditPixelsW", size);
+    FPixelsH = spinEdit("SpinEditPixelsH", size);
+    FSizePercent = new QRadioButton(QStringLiteral("Проценты:"), size);
+    FSizePercent->setObjectName(QStringLiteral("RB_SizePercent"));
+    FPercent = spinEdit("SpinEditSizePercent", size);
+    sizeGrid->addWidget(FSizePixels, 0, 0);
+    sizeGrid->addWidget(FPixelsW, 0, 1);
+    sizeGrid->addWidget(new QLabel(QStringLiteral("x"), size), 0, 2);
+    sizeGrid->addWidget(FPixelsH, 0, 3);
+    sizeGrid->addWidget(FSizePercent, 1, 0);
+    sizeGrid->addWidget(FPercent, 1, 1);
+    FAlg = new QComboBox(size);
+    FAlg->setObjectName(QStringLiteral("CB_Alg"));
+    FAlg->addItems({QStringLiteral("Линейный"), QStringLiteral("Бикубический")});
+    FAlg->setCurrentIndex(state::iaBicubic);
+    sizeGrid->addWidget(new QLabel(QStringLiteral("Алгоритм:"), size), 2, 0);
+    sizeGrid->addWidget(FAlg, 2, 1, 1, 3);
+    FSizePercent->setChecked(true);
+    sideLayout->addWidget(size);
+    connect(FSizePixels, &QRadioButton::toggled, this, [this] { RB_SizeClick(); });
+
+    FJpegPanel = new QGroupBox(QStringLiteral("Параметры JPEG:"), side);
+    FJpegPanel->setObjectName(QStringLiteral("PanelJPEGParams"));
+    auto* jpeg = new QVBoxLayout(FJpegPanel);
+    auto* modes = new QVBoxLayout;
+    FJpegManual = new QRadioButton(QStringLiteral("Указать вручную"), FJpegPanel);
+    FJpegManual->setObjectName(QStringLiteral("RB_JPEGManual"));
+    FJpegLimit = new QRadioButton(QStringLiteral("Ограничить размер"), FJpegPanel);
+    FJpegLimit->setObjectName(QStringLiteral("RB_JPEGSizeLimit"));
+    FJpegManual->setChecked(true);
+    modes->addWidget(FJpegManual);
+    modes->addWidget(FJpegLimit);
+    jpeg->addLayout(modes);
+    FJpegPages = new QStackedWidget(FJpegPanel);
+    FJpegPages->setObjectName(QStringLiteral("PageControlJPEGParams"));
+    auto* qualityPage = new QWidget(FJpegPages);
+    auto* qualityRow = new QGridLayout(qualityPage);
+    qualityRow->setContentsMargins(0, 0, 0, 0);
+    FQualityBar = trackBar(QStringLiteral("TrackBarJPEGQuality"), 10, 100, 80, qualityPage);
+    FQuality = spinEdit("SpinEditJPEGQuality", qualityPage);
+    qualityRow->addWidget(new QLabel(QStringLiteral("Качество:"), qualityPage), 0, 0);
+    qualityRow->addWidget(FQuality, 0, 1);
+    qualityRow->addWidget(FQualityBar, 1, 0, 1, 2);
+    FJpegPages->addWidget(qualityPage);
+    auto* limitPage = new QWidget(FJpegPages);
+    auto* limitRow = new QHBoxLayout(limitPage);
+    limitRow->setContentsMargins(0, 0, 0, 0);
+    FSizeKB = spinEdit("SpinEditJPEGSizeKB", limitPage);
+    limitRow->addWidget(new QLabel(QStringLiteral("Размер в КБ:"), limitPage));
+    limitRow->addWidget(FSizeKB, 1);
+    FJpegPages->addWidget(limitPage);
+    jpeg->addWidget(FJpegPages);
+    auto* smoothRow = new QGridLayout;
+    FSmoothBar = trackBar(QStringLiteral("TrackBarJPEGSmooth"), 0, 100, 0, FJpegPanel);
+    FSmooth = spinEdit("SpinEditJPEGSmooth", FJpegPanel);
+    smoothRow->addWidget(new QLabel(QStringLiteral("Сглаживание:"), FJpegPanel), 0, 0);
+    smoothRow->addWidget(FSmooth, 0, 1);
+    smoothRow->addWidget(FSmoothBar, 1, 0, 1, 2);
+    jpeg->addLayout(smoothRow);
+    sideLayout->addWidget(FJpegPanel);
+    connect(FJpegManual, &QRadioButton::toggled, this, [this] { jpegManualClick(); });
+
+    auto* info = new QGroupBox(QStringLiteral("Информация об изображении:"), side);
+    auto* infoGrid = new QGridLayout(info);
+    FColorDepth = new QLabel(QStringLiteral("---"), info);
+    FColorDepth->setObjectName(QStringLiteral("LabelSaveColordepth"));
+    FFileSize = new QLabel(QStringLiteral("---"), info);
+    FFileSize->setObjectName(QStringLiteral("LabelSaveFilesize"));
+    FJpegQualityCaption = new QLabel(QStringLiteral("Качество JPEG:"), info);
+    FJpegQualityFigure = new QLabel(QStringLiteral("---"), info);
+    FJpegQualityFigure->setObjectName(QStringLiteral("LabelSaveJPEGqualty"));
+    infoGrid->addWidget(new QLabel(QStringLiteral("Глубина цвета:"), info), 0, 0);
+    infoGrid->addWidget(FColorDepth, 0, 1);
+    infoGrid->addWidget(new QLabel(QStringLiteral("Размер файла:"), info), 1, 0);
+    infoGrid->addWidget(FFileSize, 1, 1);
+    infoGrid->addWidget(FJpegQualityCaption, 2, 0);
+    infoGrid->addWidget(FJpegQualityFigure, 2, 1);
+    sideLayout->addWidget(info);
+    sideLayout->addStretch(1);
+    FSaveButton = new QPushButton(QStringLiteral("СОХРАНИТЬ КАК ИЗОБРАЖЕНИЕ"), side);
+    FSaveButton->setObjectName(QStringLiteral("ButtonSaveAsImg"));
+    FSaveButton->setMinimumHeight(40);
+    sideLayout->addWidget(FSaveButton);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FTabs, 1);
+    layout->addWidget(side);
+
+    FTimer = new QTimer(this);
+    FTimer->setObjectName(QStringLiteral("TimerChangeSaveParams"));
+    FTimer->setSingleShot(true);
+    FTimer->setInterval(kTimerDelayMs);
+    connect(FTimer, &QTimer::timeout, this, &TSavePage::TimerChangeSaveParamsTimer);
+
+    for (QRadioButton* b : FFormat)
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RB_JPEGClick();
+        });
+    linkTrackBar(FQualityBar, FQuality);
+    linkTrackBar(FSmoothBar, FSmooth);
+    const auto onChange = [this](TsKdSpinEdit* sender) { SaveParamsChanged(sender); };
+    for (TsKdSpinEdit* edit : {FPixelsW, FPixelsH, FPercent, FSizeKB})
+        connectSpinEditEvents(*edit, *findSpinEditDescription(edit->objectName()), this, onChange, onChange);
+    connect(FAlg, &QComboBox::currentIndexChanged, this, [this] { SaveParamsChanged(FAlg); });
+    connect(FPresetBox, &QComboBox::activated, this, [this] { CB_SavePresetChange(); });
+    connect(FPresetSave, &QPushButton::clicked, this, &TSavePage::presetSaveRequested);
+    connect(FPresetDelete, &QPushButton::clicked, this, &TSavePage::presetDeleteRequested);
+    connect(FSaveButton, &QPushButton::clicked, this, &TSavePage::ButtonSaveAsImgClick);
+    connect(FTabs, &QTabWidget::currentChanged, this, &TSavePage::PageControlSaveChange);
+    RB_SizeClick();
+    jpegManualClick();
+}
+
+// A track bar and its number field move together; the track bar's change is the one that counts.
+void TSavePage::linkTrackBar(QSlider* bar, TsKdSpinEdit* edit)
+{
+    connect(bar, &QSlider::valueChanged, this, [this, bar, edit](int v) {
+        if (!FLinking) {
+            FLinking = true;
+            edit->SetValue(v);
+            FLinking = false;
+        }
+        SaveParamsChanged(bar);
+    });
+    connect(edit, &TsKdSpinEdit::changed, this, [this, bar, edit] {
+        if (FLinking)
+            return;
+        FLinking = true;
+        bar->setValue(edit->ClampValue(edit->GetValue()));
+        FLinking = false;
+    });
+}
+
+void TSavePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FProgress->setGeometry(FTabs->geometry().center().x() - 200, FTabs->geometry().center().y() - 30, 400, 60);
+}
+
+void TSavePage::showProgress(bool on)
+{
+    FProgress->setVisible(on);
+    if (on)
+        FProgress->raise();
+    setCursor(on ? Qt::BusyCursor : Qt::ArrowCursor);
+}
+
+// --- the controls as the save state sees them ---
+
+bool TSavePage::isFormatChecked(state::TImgFormat format) const
+{
+    return format <= state::ifTIFF && FFormat[format]->isChecked();
+}
+
+void TSavePage::checkFormat(state::TImgFormat format)
+{
+    if (format <= state::ifTIFF)
+        FFormat[format]->setChecked(true);
+}
+
+bool TSavePage::sizeInPixels() const
+{
+    return FSizePixels->isChecked();
+}
+
+void TSavePage::setSizeInPixels(bool pixels)
+{
+    (pixels ? FSizePixels : FSizePercent)->setChecked(true);
+}
+
+bool TSavePage::jpegManual() const
+{
+    return FJpegManual->isChecked();
+}
+
+void TSavePage::setJpegManual(bool manual)
+{
+    (manual ? FJpegManual : FJpegLimit)->setChecked(true);
+}
+
+void TSavePage::jpegManualClick()
+{
+    FJpegPages->setCurrentIndex(FJpegManual->isChecked() ? 0 : 1);
+    SaveParamsChanged(nullptr);
+}
+
+int32_t TSavePage::value(SaveValue control) const
+{
+    switch (control) {
+    case SaveValue::PixelsW: return FPixelsW->GetValue();
+    case SaveValue::PixelsH: return FPixelsH->GetValue();
+    case SaveValue::SizePercent: return FPercent->GetValue();
+    case SaveValue::Interpolation: return FAlg->currentIndex();
+    case SaveValue::JpegQuality: return FQualityBar->value();
+    case SaveValue::JpegSizeKB: return FSizeKB->GetValue();
+    case SaveValue::JpegSmooth: return FSmoothBar->value();
+    }
+    return 0;
+}
+
+void TSavePage::setValue(SaveValue control, int32_t v)
+{
+    switch (control) {
+    case SaveValue::PixelsW: FPixelsW->SetValue(v); break;
+    case SaveValue::PixelsH: FPixelsH->SetValue(v); break;
+    case SaveValue::SizePercent: FPercent->SetValue(v); break;
+    case SaveValue::Interpolation: FAlg->setCurrentIndex(v == state::iaLinear ? 0 : 1); break;
+    case SaveValue::JpegQuality: FQualityBar->setValue(v); break;
+    case SaveValue::JpegSizeKB: FSizeKB->SetValue(v); break;
+    case SaveValue::JpegSmooth: FSmoothBar->setValue(v); break;
+    }
+}
+
+bool TSavePage::shownImagePortrait() const
+{
+    return FPhotoSize.isValid() && FPhotoSize.width() < FPhotoSize.height();
+}
+
+state::TSaveParamState TSavePage::SaveStateFromForm() const
+{
+    return state::SaveStateFromForm(*this);
+}
+
+void TSavePage::SaveStateToForm(const state::TSaveParamState& s)
+{
+    state::SaveStateToForm(s, *this);
+}
+
+output::IOFileType TSavePage::GetSaveFileType() const
+{
+    const output::IOFileType types[4] = {output::IOFileType::ioJPEG, output::IOFileType::ioPNG,
+                                         output::IOFileType::ioBMP, output::IOFileType::ioTIFF};
+    for (int i = 0; i < 4; ++i)
+        if (FFormat[i]->isChecked())
+            return types[i];
+    return output::IOFileType::ioAny;
+}
+
+// --- sizes ---
+
+void TSavePage::CheckNewSize(QSize min, QSize max, QSize& size)
+{
+    if (max.width() <= 0 || max.height() <= 0)
+        return;
+    const double r = double(max.width()) / max.height();
+    for (int guard = 0; guard < 4; ++guard) {
+        if (size.width() < min.width() || size.width() > max.width()) {
+            size.setWidth(size.width() < min.width() ? min.width() : max.width());
+            size.setHeight(roundHalfEven(size.width() / r));
+        }
+        if (size.height() < min.height() || size.height() > max.height()) {
+            size.setHeight(size.height() < min.height() ? min.height() : max.height());
+            size.setWidth(roundHalfEven(r * size.height()));
+        }
+        if (size.width() >= min.width() && size.width() <= max.width() && size.height() >= min.height()
+            && size.height() <= max.height())
+            return;
+    }
+}
+
+void TSavePage::UpdateSizeCtrls()
+{
+    if (FPhotoSize.isEmpty())
+        return;
+    FSettingSize = true;
+    for (TsKdSpinEdit* e : {FPixelsW, FPixelsH}) {
+        e->SetMinValue(0);
+        e->SetMaxValue(9999);
+    }
+    const QSize max = FPhotoSize;
+    const QSize min(std::max(1, roundHalfEven(max.width() / 100.0)), std::max(1, roundHalfEven(max.height() / 100.0)));
+    QSize size(FPixelsW->GetValue(), FPixelsH->GetValue());
+    CheckNewSize(min, max, size);
+    FPixelsW->SetMinValue(min.width());
+    FPixelsW->SetMaxValue(max.width());
+    FPixelsH->SetMinValue(min.height());
+    FPixelsH->SetMaxValue(max.height());
+    FPixelsW->SetValue(size.width());
+    FPixelsH->SetValue(size.height());
+    FSettingSize = false;
+}
+
+void TSavePage::PhotographChanged(QSize size, bool newlyLoaded)
+{
+    FPhotoSize = size;
+    OptimNeedsUpdate = true;
+    if (newlyLoaded)
+        FirstTryToOptiimize = true;
+    FOriginal.reset();
+    UpdateSizeCtrls();
+}
+
+void TSavePage::EnterPage()
+{
+    OptimNeedsUpdate = true;
+    SaveParamsChanged(nullptr);
+}
+
+void TSavePage::SaveParamsChanged(QObject* sender)
+{
+    if (FPhotoSize.isEmpty())
+        return;
+    QObject* changed = sender;
+    if (!changed)
+        changed = FSizePercent->isChecked() ? static_cast<QObject*>(FPercent)
+                  : FPhotoSize.width() > FPhotoSize.height() ? static_cast<QObject*>(FPixelsH)
+                                                               : static_cast<QObject*>(FPixelsW);
+    if ((changed == FPercent || changed == FPixelsW || changed == FPixelsH) && !FSettingSize) {
+        FSettingSize = true;
+        const QSize max = FPhotoSize;
+        const QSize min(FPixelsW->MinValue(), FPixelsH->MinValue());
+        const double r = double(max.width()) / max.height();
+        QSize size;
+        if (changed == FPercent) {
+            int percent = FPercent->GetValue();
+            if (FPercent->MaxValue() > 0 && percent > FPercent->MaxValue()) {
+                percent = FPercent->MaxValue();
+                FPercent->SetValue(percent);
+            }
+            size.setWidth(roundHalfEven(percent / 100.0 * max.width()));
+            size.setHeight(roundHalfEven(size.width() / r));
+        } else {
+            if (changed == FPixelsW)
+                size = QSize(FPixelsW->GetValue(), roundHalfEven(FPixelsW->GetValue() / r));
+            else
+                size = QSize(roundHalfEven(FPixelsH->GetValue() * r), FPixelsH->GetValue());
+            CheckNewSize(min, max, size);
+            FPercent->SetValue(roundHalfEven(double(size.width()) / max.width() * 100.0));
+        }
+        FPixelsW->SetValue(size.width());
+        FPixelsH->SetValue(size.height());
+        FSettingSize = false;
+    }
+    if (!FApplyingPreset)
+        SelectMatchingPreset();
+    if (!FUpdatesSuppressed)
+        FTimer->start();
+}
+
+void TSavePage::RB_JPEGClick()
+{
+    const bool isJpeg = FFormat[0]->isChecked();
+    FJpegPanel->setVisible(isJpeg);
+    FJpegQualityCaption->setVisible(isJpeg);
+    FJpegQualityFigure->setVisible(isJpeg);
+    SaveParamsChanged(nullptr);
+}
+
+void TSavePage::RB_SizeClick()
+{
+    const bool pixels = FSizePixels->isChecked();
+    FPixelsW->setEnabled(pixels);
+    FPixelsH->setEnabled(pixels);
+    FPercent->setEnabled(!pixels);
+    SaveParamsChanged(nullptr);
+}
+
+// --- presets ---
+
+void TSavePage::setPresets(state::TPresets* presets)
+{
+    FPresets = presets;
+    RefillPresets(0);
+}
+
+void TSavePage::RefillPresets(int select)
+{
+    const QSignalBlocker blocker(FPresetBox);
+    FPresetBox->clear();
+    if (FPresets)
+        for (int i = 0; i < FPresets->Count(); ++i)
+            FPresetBox->addItem(FPresets->Entry(i)->DisplayedName);
+    if (select >= 0)
+        FPresetBox->setCurrentIndex(std::min(select, FPresetBox->count() - 1));
+    else
+        SelectMatchingPreset();
+    const state::TPresetEntry* e = FPresets ? FPresets->Entry(FPresetBox->currentIndex()) : nullptr;
+    FPresetDelete->setEnabled(e && !e->IsStandard);
+}
+
+void TSavePage::SelectMatchingPreset()
+{
+    if (!FPresets || FPresetBox->count() == 0)
+        return;
+    const state::TSaveParamState current = SaveStateFromForm();
+    int match = FPresetBox->count() - 1; // "Пользовательский"
+    for (int i = 0; i + 1 < FPresets->Count(); ++i)
+        if (!state::SaveStatesDiffer(current, FPresets->Entry(i)->ParamsSave)) {
+            match = i;
+            break;
+        }
+    const QSignalBlocker blocker(FPresetBox);
+    FPresetBox->setCurrentIndex(match);
+    const state::TPresetEntry* e = FPresets->Entry(match);
+    FPresetDelete->setEnabled(e && !e->IsStandard);
+}
+
+void TSavePage::setOriginalView(std::function<TImageZoomForm*()> view)
+{
+    FOriginalZoom = std::move(view);
+    FViewOriginal->setVisible(!FOriginalZoom);
+}
+
+// The view that comes to front shows the same part of the photograph at the same apparent size.
+void TSavePage::PageControlSaveChange()
+{
+    TImageZoomForm* original = FOriginalZoom ? FOriginalZoom() : nullptr;
+    const double percent = std::max(1, FPercent->GetValue());
+    if (!original)
+        return;
+    if (FTabs->currentIndex() == 1)
+        FViewOptimised->SyncZoomAndScrollbars(*original, 100.0 * 100.0 / percent);
+    else
+        original->SyncZoomAndScrollbars(*FViewOptimised, percent);
+}
+
+void TSavePage::CB_SavePresetChange()
+{
+    if (!FPresets)
+        return;
+    const state::TPresetEntry* e = FPresets->Entry(FPresetBox->currentIndex());
+    FPresetDelete->setEnabled(e && !e->IsStandard);
+    if (!e || e->DisplayedName == state::PresetNameUser())
+        return;
+    FApplyingPreset = true;
+    SaveStateToForm(e->ParamsSave);
+    FApplyingPreset = false;
+    SelectMatchingPreset();
+}
+
+// --- the preview ---
+
+SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPreview) const
+{
+    SavePreviewJob job;
+    job.Interp = s.InterpAlg;
+    job.FileType = output::TSaveImgManager::ImgFormatToIOFileType(s.ImgFormat);
+    job.JpegManual = s.JpegParamsManual;
+    job.JpegQuality = s.JpegMnlQuality;
+    job.JpegLimitKB = s.JpegLimitSize;
+    job.JpegSmooth = s.JpegSmooth;
+    job.WantBitmap = forPreview;
+    if (forPreview) {
+        // The preview follows the page's pixel edits, which the percent mode keeps in step too.
+        if (FPercent->GetValue() != 100 || s.SizeSetPixels) {
+            job.SizeMode = SavePreviewJob::Size::Pixels;
+            job.Width = FPixelsW->GetValue();
+            job.Height = FPixelsH->GetValue();
+        }
+    } else if (s.SizeSetPixels) {
+        job.SizeMode = SavePreviewJob::Size::Pixels;
+        const bool portrait = FPhotoSize.width() < FPhotoSize.height();
+        job.Width = portrait == s.PortraitOrientation ? s.SizePixels.X : s.SizePixels.Y;
+        job.Height = portrait == s.PortraitOrientation ? s.SizePixels.Y : s.SizePixels.X;
+    } else {
+        job.SizeMode = SavePreviewJob::Size::Percent;
+        job.Percent = float(s.SizePercent);
+    }
+    return job;
+}
+
+bool TSavePage::PreviewPending() const
+{
+    return FTimer->isActive() || FWorker.Busy();
+}
+
+void TSavePage::TimerChangeSaveParamsTimer()
+{
+    FTimer->stop();
+    if (FSettingSize || FPixelsW->GetValue() == 0 || FPixelsH->GetValue() == 0) {
+        FTimer->start();
+        return;
+    }
+    const state::TSaveParamState s = SaveStateFromForm();
+    if (OptimNeedsUpdate || state::SaveStatesDiffer(s, FPrevSaveParams))
+        ApplySaveParams();
+    FPrevSaveParams = s;
+}
+
+void TSavePage::ApplySaveParams()
+{
+    if (FPhotoSize.isEmpty() || !FSource.Image)
+        return;
+    FColorDepth->setText(QStringLiteral("---"));
+    FFileSize->setText(QStringLiteral("---"));
+    FJpegQualityFigure->setText(QStringLiteral("---"));
+    showProgress(true);
+    if (!FOriginal) {
+        FOriginal = FSource.Image();
+        if (!FOriginalZoom)
+            FViewOriginal->setBitmap(FOriginal);
+    }
+    if (!FOriginal || FOriginal->isEmpty()) {
+        showProgress(false);
+        return;
+    }
+    SavePreviewJob job = jobFor(SaveStateFromForm(), true);
+    job.Image = FOriginal;
+    job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
+    job.FirstTry = FirstTryToOptiimize;
+    FWorker.Post(std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); });
+}
+
+void TSavePage::previewDone(SavePreviewResult r)
+{
+    FirstTryToOptiimize = false;
+    OptimNeedsUpdate = false;
+    showProgress(false);
+    if (r.RaisedLimitKB > 0) {
+        // The raised limit shows in its field without asking for another preview.
+        const bool suppressed = FUpdatesSuppressed;
+        FUpdatesSuppressed = true;
+        FSizeKB->SetValue(r.RaisedLimitKB);
+        FUpdatesSuppressed = suppressed;
+        FPrevSaveParams = SaveStateFromForm();
+    }
+    FWriter = std::move(r.Writer);
+    FOptimised = std::make_shared<imaging::Bitmap32>(std::move(r.Optimised));
+    FViewOptimised->SetBitmap(FOptimised);
+    ++FPreviewCount;
+    FLastPreviewSize = r.Size;
+    if (r.Size >= 0)
+        FFileSize->setText(QStringLiteral("%1 КБ").arg(r.Size / 1024));
+    FColorDepth->setText(QStringLiteral("24 бит"));
+    if (r.Quality != -1)
+        FJpegQualityFigure->setText(QStringLiteral("%1 %").arg(r.Quality));
+    if (FTabs->currentIndex() != 1)
+        FTabs->setCurrentIndex(1);
+    if (r.LimitMissed)
+        message(MsgLimitTooSmall());
+    else if (!r.Error.isEmpty())
+        message(MsgSaveFailed() + QStringLiteral("\r\n") + r.Error);
+    emit previewReady();
+    if (FSaveAfterPreview && !PreviewPending()) {
+        FSaveAfterPreview = false;
+        ButtonSaveAsImgClick();
+    }
+}
+
+void TSavePage::message(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, kCaption, text, QMessageBox::Ok, window());
+    FRunDialog(box);
+}
+
+// --- writing ---
+
+void TSavePage::saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type)
+{
+    writer.SetSaveFileDialog(&FFileDialog);
+    const QString base = FSource.FileName ? QFileInfo(FSource.FileName()).completeBaseName() : QString();
+    bool written = false;
+    try {
+        written = writer.SaveDialog(type, base);
+    } catch (const std::exception& e) {
+        // A full disk or a folder that cannot be written: nothing was left behind; say why.
+        message(MsgSaveFailed() + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    if (!written)
+        return;
+    message(MsgSaved());
+    if (FSource.MarkFileAsSaved)
+        FSource.MarkFileAsSaved();
+    emit saved(writer.LastWrittenFile());
+}
+
+void TSavePage::ButtonSaveAsImgClick()
+{
+    if (FPhotoSize.isEmpty())
+        return;
+    // Settings changed since the last preview: what is written must be what the settings give,
+    // so the preview is brought up to date first and the save follows it.
+    if (PreviewPending() || !FWriter || OptimNeedsUpdate) {
+        FSaveAfterPreview = true;
+        if (!FWorker.Busy()) {
+            FTimer->stop();
+            TimerChangeSaveParamsTimer();
+            if (!FWorker.Busy()) // nothing to recompute
+                FSaveAfterPreview = false;
+            else
+                return;
+        } else {
+            return;
+        }
+    }
+    if (FWriter)
+        saveFromWriter(*FWriter, GetSaveFileType());
+}
+
+void TSavePage::SaveWithPreset(int boxIndex)
+{
+    const state::TPresetEntry* preset = nullptr;
+    state::TPresetEntry autoEntry;
+    if (boxIndex < 0 || !FPresets) {
+        autoEntry.DisplayedName = state::PresetNameAuto();
+        autoEntry.ParamsSave = state::StandardAutoSaveState();
+        preset = FPresets ? FPresets->Entry(0) : &autoEntry;
+    } else {
+        const int i = FPresets->FindByName(FPresetBox->itemText(boxIndex));
+        preset = i >= 0 ? FPresets->Entry(i) : nullptr;
+    }
+    if (!preset || !FSource.Image || FPhotoSize.isEmpty())
+        return;
+    if (EnsureFullImage) {
+        const state::TPresetEntry chosen = *preset;
+        EnsureFullImage([this, chosen] { saveWithPresetNow(chosen); });
+        return;
+    }
+    saveWithPresetNow(*preset);
+}
+
+void TSavePage::saveWithPresetNow(const state::TPresetEntry& entry)
+{
+    const state::TPresetEntry* preset = &entry;
+    const bool allFormats = preset->DisplayedName == state::PresetNameAuto();
+    SavePreviewJob job = jobFor(preset->ParamsSave, false);
+    job.Image = FSource.Image();
+    job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
+    const output::IOFileType type = allFormats ? output::IOFileType::ioAny
+                                               : output::TSaveImgManager::ImgFormatToIOFileType(preset->ParamsSave.ImgFormat);
+    showProgress(true);
+    FOneClickWorker.Post(std::move(job), [this, type](SavePreviewResult r) {
+        showProgress(false);
+        if (r.LimitMissed) {
+            message(MsgLimitTooSmall());
+            return;
+        }
+        if (!r.Error.isEmpty() || !r.Writer || r.Writer->IsEmpty()) {
+            message(MsgSaveFailed());
+            return;
+        }
+        saveFromWriter(*r.Writer, type);
+    });
+}
+
+QMenu* TSavePage::BuildOneClickMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenuSaveOneClick"));
+    for (int i = 0; i < FPresetBox->count(); ++i) {
+        if (FPresetBox->itemText(i) == state::PresetNameUser())
+            continue;
+        QAction* item = menu->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), FPresetBox->itemText(i));
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, i] { SaveWithPreset(i); });
+    }
+    return menu;
+}
+
+void TSavePage::ButtonSaveOneClickClick(QWidget* button)
+{
+    if (!FPresets || FPresets->Count() <= 2) {
+        SaveWithPreset(-1);
+        return;
+    }
+    QMenu* menu = BuildOneClickMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height() + 1)) : QCursor::pos());
+}
+
+} // namespace dravik::app

@@ -1,0 +1,180 @@
+// The save page's preview after a change of the JPEG quality on a 24-megapixel photograph: from
+// the delay timer firing to the new preview shown, as a ratio to one JPEG encoding of the same
+// picture in the same process. Also counts how often the window painted meanwhile.
+//   bin/SavePreviewBench [runs]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTimer>
+
+#include "TestSamples.h"
+#include "output/ImageCodecs.h"
+#include "output/TSaveImgManager.h"
+#include "raw/TPyLibraw.h"
+#include "save/TSavePage.h"
+#include "state/TSaveParamState.h"
+#include "widgets/TImageZoomForm.h"
+
+using namespace dravik;
+
+namespace {
+
+// IMG_5952.CR2 developed and enlarged to 6000 x 4000; a synthetic picture without the sample.
+std::shared_ptr<imaging::Bitmap32> photograph()
+{
+    auto bmp = std::make_shared<imaging::Bitmap32>();
+    const QString path = test::samplePath(QStringLiteral("IMG_5952.CR2"));
+    raw::TPyLibraw decoder;
+    if (!path.isEmpty() && decoder.OpenRAWFile(path, false) && decoder.UpdateProcessedImage(bmp.get(), 0, 0)) {
+        output::TSaveImgManager m;
+        m.AssignBitmap32(*bmp, nullptr);
+        m.Resample(6000, 4000, output::ResampleFilter::Bicubic);
+        m.ToBitmap32(bmp.get());
+        std::printf("image: IMG_5952.CR2 developed, enlarged to 6000x4000\n");
+        return bmp;
+    }
+    bmp->setSize(6000, 4000);
+    uint32_t s = 12345;
+    for (int y = 0; y < 4000; ++y)
+        for (int x = 0; x < 6000; ++x) {
+            s = s * 1664525u + 1013904223u;
+            bmp->setPixel(x, y, imaging::makeColor(uint8_t(x / 24 + (s >> 29)), uint8_t(y / 16 + (s >> 30)), uint8_t((x ^ y) & 255)));
+        }
+    std::printf("image: synthetic 6000x4000 (sample IMG_5952.CR2 not found)\n");
+    return bmp;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Counts paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const auto image = photograph();
+
+    // Reference: one JPEG encoding of the picture at the same quality.
+    output::Image24 rgb;
+    rgb.resize(image->width(), image->height());
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint32_t c = image->pixel(x, y);
+            rgb.row(y)[3 * x] = imaging::redOf(c);
+            rgb.row(y)[3 * x + 1] = imaging::greenOf(c);
+            rgb.row(y)[3 * x + 2] = imaging::blueOf(c);
+        }
+
+    app::TSavePage page;
+    page.resize(1200, 800);
+    page.show();
+    page.setSource({[image] { return image; }, [] { return raw::TEXIFData{}; }, [] { return QString(); }, [] {}});
+    page.setDialogRunner([](QDialog&) { return 0; });
+    page.PhotographChanged(QSize(image->width(), image->height()), true);
+    page.EnterPage();
+    while (page.PreviewCount() < 1 || page.PreviewPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    PaintCounter counter;
+    page.installEventFilter(&counter);
+    // Something on the page repaints while the preview is computed: a progress notice blinking.
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &page, [&page] { page.update(); });
+    ticker.start(20);
+
+    auto* bar = page.findChild<QSlider*>(QStringLiteral("TrackBarJPEGQuality"));
+    std::vector<double> preview, previewShown, encode;
+    int paints = 0;
+    for (int i = 0; i < runs; ++i) {
+        const int quality = 90 - (i % 2) * 5;
+        QElapsedTimer t;
+        t.start();
+        const output::Bytes jpeg = output::encodeJpeg(rgb, quality, 0);
+        encode.push_back(t.nsecsElapsed() / 1e6);
+        if (jpeg.empty())
+            return 1;
+
+        bar->setValue(quality);
+        const int before = page.PreviewCount();
+        counter.paints = 0;
+        t.restart();
+        page.TimerChangeSaveParamsTimer(); // the delay timer fires
+        double shown = -1;
+        while (page.PreviewCount() == before || page.PreviewPending()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (shown < 0 && page.PreviewCount() != before)
+                shown = t.nsecsElapsed() / 1e6;
+        }
+        preview.push_back(t.nsecsElapsed() / 1e6);
+        previewShown.push_back(shown);
+        paints += counter.paints;
+    }
+    // The worker's part alone, for the record.
+    std::vector<double> job;
+    for (int i = 0; i < runs; ++i) {
+        app::SavePreviewJob j;
+        j.Image = image;
+        j.JpegQuality = 90 - (i % 2) * 5;
+        QElapsedTimer t;
+        t.start();
+        const app::SavePreviewResult r = app::RunSavePreviewJob(j);
+        job.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("worker's job alone (median)     : %8.1f ms\n", median(job));
+    {
+        // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and decoded
+        // into the preview's bitmap on a second thread while it is written.
+        std::vector<double> enc, dec, both;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const output::Bytes jpeg = output::encodeJpeg(*image, 85, 0);
+            enc.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 out;
+            t.restart();
+            output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
+            dec.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 decoded;
+            t.restart();
+            output::encodeJpegDecoding(*image, 85, 0, {}, decoded);
+            both.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("  encode from the bitmap %.1f, decode into a new bitmap %.1f, both at once %.1f ms (medians)\n",
+                    median(enc), median(dec), median(both));
+    }
+    const double p = median(preview), e = median(encode);
+    if (const auto* view = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim")))
+        std::printf("preview size: %dx%d\n", view->Bitmap().width(), view->Bitmap().height());
+    const state::TSaveParamState form = page.SaveStateFromForm();
+    std::printf("JPEG settings: %s, quality %d, smoothing %d\n", form.JpegParamsManual ? "fixed quality" : "size limit",
+                form.JpegMnlQuality, form.JpegSmooth);
+    std::printf("runs: %d\n", runs);
+    std::printf("one JPEG encoding (median)      : %8.1f ms\n", e);
+    std::printf("timer to new preview (median)   : %8.1f ms\n", p);
+    std::printf("  of which until the preview was shown: %.1f ms (then until the page was idle)\n", median(previewShown));
+    std::printf("ratio preview / encoding        : %8.2f  (target <= 2.5)\n", p / e);
+    std::printf("paints of the page meanwhile    : %8.1f per preview\n", double(paints) / runs);
+    return 0;
+}
