@@ -318,8 +318,10 @@ QString TFormBatchProc::OptimizeFailedText(const QStringList& names)
 
 QString TFormBatchProc::DefaultDestination()
 {
+    // The user's pictures folder, even where it does not exist yet: the run creates it, which
+    // serves a new user better than a relative name that would be refused.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+    if (!pictures.isEmpty() && QDir::isAbsolutePath(pictures))
         return QDir::toNativeSeparators(pictures) + QDir::separator() + QStringLiteral("Dravik");
     return QStringLiteral("Изображения") + QDir::separator() + QStringLiteral("Dravik");
 }
