@@ -15,15 +15,32 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "SettingsSandbox.h"
 #include "TestSamples.h"
 #include "batch/TFormBatchProc.h"
+#include "batch/IUiThreadInvoker.h"
+#include "batch/TThreadBatch.h"
 #include "state/TPresets.h"
 
 using namespace dravik;
 
 namespace {
+
+// Runs the event loop as the program does (sleeping between events) until done() holds. A loop of
+// processEvents(..., ms) would spin and take a core from the workers.
+template <class Done> void waitUntil(const Done& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+}
 
 double median(std::vector<double> v)
 {
@@ -78,8 +95,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         w.findChild<QPushButton*>(QStringLiteral("ButtonNext"))->click();
-        while (label->text() != QStringLiteral("Пакетная обработка завершена!"))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitUntil([label] { return label->text() == QStringLiteral("Пакетная обработка завершена!"); });
         wizard.push_back(t.nsecsElapsed() / 1e9);
         const int written = int(QDir(outWizard.path()).entryList(QDir::Files).size());
 
@@ -99,7 +115,35 @@ int main(int argc, char** argv)
                         p.exitCode(), count);
             return 1;
         }
-        std::printf("run %d: wizard %.2f s, command line %.2f s\n", r, wizard.back(), cli.back());
+        // The same run in this process without the wizard, for the record.
+        QTemporaryDir outCore;
+        batch::TBatchConfig config;
+        config.SourceDirectory = folder.path() + QLatin1Char('/');
+        config.Files = files;
+        config.DestinationDirectory = outCore.path() + QLatin1Char('/');
+        config.Processing = qEnvironmentVariableIsSet("BENCH_PRESET") ? batch::TProcessingMode::Preset
+                                                                       : batch::TProcessingMode::Camera;
+        config.ProcessingPreset = *editorPresets.Entry(0);
+        config.Save = state::StandardAutoSaveState();
+        config.LastImageMaxSide = 0;
+        t.restart();
+        if (qEnvironmentVariableIsSet("BENCH_INVOKER")) {
+            QObject ui;
+            batch::QtUiThreadInvoker invoker(&ui);
+            bool done = false;
+            batch::TBatchCallbacks callbacks;
+            callbacks.Finished = [&done](const batch::TBatchSummary&) { done = true; };
+            batch::TThreadBatch run(callbacks, &invoker);
+            run.StartProcessing(config);
+            waitUntil([&done] { return done; });
+        } else {
+            batch::TThreadBatch run;
+            run.StartProcessing(config);
+            run.WaitFor();
+        }
+        const double core = t.nsecsElapsed() / 1e9;
+        std::printf("run %d: wizard %.2f s, command line %.2f s, batch run in this process %.2f s\n", r, wizard.back(),
+                    cli.back(), core);
     }
     std::printf("photographs: %d, runs: %d\n", count, runs);
     std::printf("wizard / command line --jobs 2 (median): %.3f  (target <= 1.1)\n", median(wizard) / median(cli));

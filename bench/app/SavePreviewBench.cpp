@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSlider>
 #include <QTimer>
 
@@ -47,6 +48,20 @@ std::shared_ptr<imaging::Bitmap32> photograph()
         }
     std::printf("image: synthetic 6000x4000 (sample IMG_5952.CR2 not found)\n");
     return bmp;
+}
+
+// Runs the event loop as the program does (sleeping between events) until done() holds. A loop of
+// processEvents(..., ms) would spin and take a core from the worker.
+template <class Done> void waitUntil(const Done& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
 }
 
 double median(std::vector<double> v)
@@ -94,15 +109,14 @@ int main(int argc, char** argv)
     page.setDialogRunner([](QDialog&) { return 0; });
     page.PhotographChanged(QSize(image->width(), image->height()), true);
     page.EnterPage();
-    while (page.PreviewCount() < 1 || page.PreviewPending())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waitUntil([&page] { return page.PreviewCount() >= 1 && !page.PreviewPending(); });
 
     PaintCounter counter;
     page.installEventFilter(&counter);
     // Something on the page repaints while the preview is computed: a progress notice blinking.
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &page, [&page] { page.update(); });
-    ticker.start(20);
+    ticker.start(100); // a progress notice repainted ten times a second
 
     auto* bar = page.findChild<QSlider*>(QStringLiteral("TrackBarJPEGQuality"));
     std::vector<double> preview, previewShown, encode;
