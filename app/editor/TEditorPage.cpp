@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -396,7 +397,15 @@ QWidget* TEditorPage::BuildParameterPanel()
         FPanelLevels->setLayout(lv.release());
         pv->addWidget(FPanelLevels, 1);
         page->setLayout(pv.release());
-        FPageControlEditor->addTab(page.release(), QStringLiteral("  Пост-обработка  "));
+        // The corrections and the levels panel are taller than the tab at the window's designed
+        // size: the tab scrolls rather than cutting the output levels off.
+        auto scroll = std::make_unique<QScrollArea>();
+        scroll->setObjectName(QStringLiteral("ScrollBoxPostProc"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(page.release());
+        FPageControlEditor->addTab(scroll.release(), QStringLiteral("  Пост-обработка  "));
     }
     v->addWidget(FPageControlEditor, 1);
 
