@@ -17,38 +17,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "BenchEventLoop.h"
 #include "SettingsSandbox.h"
 #include "TestSamples.h"
-#include "batch/TFormBatchProc.h"
 #include "batch/IUiThreadInvoker.h"
+#include "batch/TFormBatchProc.h"
 #include "batch/TThreadBatch.h"
 #include "state/TPresets.h"
 
 using namespace dravik;
-
-namespace {
-
-// Runs the event loop as the program does (sleeping between events) until done() holds. A loop of
-// processEvents(..., ms) would spin and take a core from the workers.
-template <class Done> void waitUntil(const Done& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+using bench::median;
+using bench::waitUntil;
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "BenchEventLoop.h"
 #include "TestSamples.h"
 #include "output/ImageCodecs.h"
 #include "output/TSaveImgManager.h"
@@ -22,6 +23,8 @@
 #include "widgets/TImageZoomForm.h"
 
 using namespace dravik;
+using bench::median;
+using bench::waitUntil;
 
 namespace {
 
@@ -50,25 +53,6 @@ std::shared_ptr<imaging::Bitmap32> photograph()
     return bmp;
 }
 
-// Runs the event loop as the program does (sleeping between events) until done() holds. A loop of
-// processEvents(..., ms) would spin and take a core from the worker.
-template <class Done> void waitUntil(const Done& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Counts paint events of a widget.
 class PaintCounter : public QObject {
@@ -109,7 +93,7 @@ int main(int argc, char** argv)
     page.setDialogRunner([](QDialog&) { return 0; });
     page.PhotographChanged(QSize(image->width(), image->height()), true);
     page.EnterPage();
-    waitUntil([&page] { return page.PreviewCount() >= 1 && !page.PreviewPending(); });
+    waitUntil([&page] { return page.PreviewCount() >= 1 && !page.PreviewPending(); }, 1);
 
     PaintCounter counter;
     page.installEventFilter(&counter);
