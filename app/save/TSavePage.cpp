@@ -322,10 +322,16 @@ void TSavePage::resizeEvent(QResizeEvent* event)
     placeProgress();
 }
 
+// Centred over the previews, as wide as its text needs (at least 400), never wider than they are.
 void TSavePage::placeProgress()
 {
     const QPoint centre = FTabs->mapTo(this, FTabs->rect().center());
-    FProgress->setGeometry(centre.x() - 200, centre.y() - 40, 400, 80);
+    const int margins = FProgress->layout()->contentsMargins().left() + FProgress->layout()->contentsMargins().right()
+        + 2 * FProgress->frameWidth() + 16;
+    const int text = FProgressText->fontMetrics().horizontalAdvance(FProgressText->text()) + margins;
+    const int width = std::min(std::max(400, text), std::max(400, FTabs->width() - 20));
+    const int height = std::max(80, FProgress->sizeHint().height());
+    FProgress->setGeometry(centre.x() - width / 2, centre.y() - height / 2, width, height);
 }
 
 void TSavePage::showProgress(bool on)
@@ -353,6 +359,7 @@ void TSavePage::ShowFullSizeNotice(bool on)
     FProgressText->setText(MsgDevelopingFullSize());
     FProgressBar->setRange(0, 0); // moving until the development reports its steps
     FProgressBar->show();
+    placeProgress();
 }
 
 void TSavePage::SetDevelopProgress(int position, int maximum)

@@ -460,6 +460,7 @@ void ProgramWindowTest::savePageTellsOfTheFullSizeDevelopmentAndHoldsTheStrip()
     QLabel* notice = child<QLabel>(w.save(), "LabelOptimizeProgress");
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), app::TSavePage::MsgDevelopingFullSize());
+    QVERIFY(notice->contentsRect().width() >= notice->fontMetrics().horizontalAdvance(notice->text()));
     QVERIFY(child<QWidget>(w.save(), "ProgressBarFullSize")->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(w.save().PreviewCount() > 0 && !w.save().PreviewPending(), kDevelopTimeoutMs);
     QVERIFY(!w.save().FullSizeNoticeShown());
