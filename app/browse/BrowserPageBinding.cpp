@@ -115,7 +115,8 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
     };
     QObject::connect(&Helper, &editor::TMainHelper::paramsStored, page, repaintMarks);
     QObject::connect(&Helper, &editor::TMainHelper::fileMarkedSaved, page, repaintMarks);
-    QObject::connect(page, &TBrowserPage::GoEditorRequested, &Form, [form] { form->PageButton(TMainForm::pgEditor)->click(); });
+    QObject::connect(page, &TBrowserPage::GoEditorRequested, &Form,
+                     [form] { form->PageButton(TMainForm::pgEditor)->click(); });
     QObject::connect(page, &TBrowserPage::BatchRequested, &Form, &TMainForm::BatchProcessingRequested);
     page->SetShellPanelWidth(Form.ShellPanelWidth());
     QObject::connect(&Form, &TMainForm::Closing, page, [form, page] {

@@ -73,7 +73,8 @@ void installShippedPresets(const test::SettingsSandbox& sandbox)
     }
 }
 
-// A photograph with its embedded thumbnail: a mosaic with smooth gradients in every colour, so that JPEG sizes and resizes behave.
+// A photograph with its embedded thumbnail: a mosaic with smooth gradients in every colour, so
+// that JPEG sizes and resizes behave.
 bool writePhoto(const QString& path, int width, int height)
 {
     test::DngDescription d;
