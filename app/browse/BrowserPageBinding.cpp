@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
+#include <QToolButton>
 
 #include "BrowserFilmStrip.h"
 #include "BrowserHelper.h"
@@ -94,30 +95,34 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
     hooks.PageShown = [previousShown, page](int shown) {
         if (previousShown)
             previousShown(shown);
-        if (shown == TMainForm::pgBrowser) {
-            // The marks of photographs edited or saved meanwhile.
-            page->ParamsLastUsedBrowser().OpenDirectory(page->CurrentFolder());
-            page->GridView()->viewport()->update();
-        }
+        if (shown == TMainForm::pgBrowser)
+            page->RefreshMarks(); // the marks of photographs edited or saved meanwhile
     };
 
     QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [helper, h](const QString& path) {
         helper->SetEditorFiles(h->PathSelectedImg(), path, QFileInfo(path).absolutePath() + QLatin1Char('/'));
         helper->BottomBrowserUpdate(true, true);
     });
-    QObject::connect(strip, &BrowserFilmStrip::FileChosen, &Form, [h](const QString& caption) {
+    QObject::connect(strip, &BrowserFilmStrip::FileChosen, &Form, [h, form](const QString& caption) {
         const QString path = QFileInfo(h->PathCurrentImg()).absoluteDir().filePath(caption);
         h->setPathSelectedImg(path);
-        h->LoadImageToEditor(path, false, false);
+        const int shown = form->ActivePage();
+        h->LoadImageToEditor(path, shown == TMainForm::pgSave || shown == TMainForm::pgPrint, false);
     });
     const auto repaintMarks = [page, strip] {
-        page->GridView()->viewport()->update();
+        page->RefreshMarks();
         strip->View()->viewport()->update();
     };
     QObject::connect(&Helper, &editor::TMainHelper::paramsStored, page, repaintMarks);
     QObject::connect(&Helper, &editor::TMainHelper::fileMarkedSaved, page, repaintMarks);
+    QObject::connect(page, &TBrowserPage::GoEditorRequested, &Form,
+                     [form] { form->PageButton(TMainForm::pgEditor)->click(); });
+    QObject::connect(page, &TBrowserPage::BatchRequested, &Form, &TMainForm::BatchProcessingRequested);
+    page->SetShellPanelWidth(Form.ShellPanelWidth());
     QObject::connect(&Form, &TMainForm::Closing, page, [form, page] {
         form->SetThumbSizePosition(page->ThumbSizePosition());
+        if (const int width = page->ShellPanelWidth(); width > 0)
+            form->SetShellPanelWidth(width);
         page->StopLoader();
     });
 

@@ -1,5 +1,6 @@
 #include "browse/TBrowserPage.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -108,7 +109,14 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
     bar->addWidget(FButtonBack);
     bar->addWidget(FButtonNext);
     bar->addStretch(1);
+    // The middle of the bar: the way to the editor and the batch conversion of this folder.
     FPageButtons = new QHBoxLayout;
+    FButtonGoEditor = new QPushButton(QStringLiteral("РЕДАКТИРОВАТЬ"), bottom);
+    FButtonGoEditor->setObjectName(QStringLiteral("ButtonGoPageEditor"));
+    FButtonBatch = new QPushButton(QStringLiteral("ПАКЕТНАЯ ОБРАБОТКА"), bottom);
+    FButtonBatch->setObjectName(QStringLiteral("ButtonBatchProc"));
+    FPageButtons->addWidget(FButtonGoEditor);
+    FPageButtons->addWidget(FButtonBatch);
     bar->addLayout(FPageButtons);
     bar->addStretch(1);
     FButtonMinus = toolButton(QStringLiteral("ButtonThumbSizeMinus"), QStringLiteral("−"), QStringLiteral("Меньше"), bottom);
@@ -170,6 +178,8 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
     connect(FTrackBar, &QSlider::valueChanged, this, &TBrowserPage::TrackBarThumbSizeChange);
     connect(FTimerThumbSize, &QTimer::timeout, this, &TBrowserPage::TimerChangeThumbSizeTimer);
     connect(FButtonFavorites, &QPushButton::clicked, this, &TBrowserPage::ShowFavoritesMenu);
+    connect(FButtonGoEditor, &QPushButton::clicked, this, &TBrowserPage::GoEditorRequested);
+    connect(FButtonBatch, &QPushButton::clicked, this, &TBrowserPage::BatchRequested);
     connect(FItemFavoritesAdd, &QAction::triggered, this, &TBrowserPage::AddFavorite);
     connect(FItemFavoritesEdit, &QAction::triggered, this, &TBrowserPage::OpenFavoritesDialog);
     // A ctNoPhoto cell cannot be selected (its flags say so); keyboard moves skip it as well.
@@ -249,6 +259,31 @@ void TBrowserPage::OnThumbnailsLoadStarted()
 void TBrowserPage::OnThumbnailsLoadFinished()
 {
     emit ThumbnailsLoadFinished();
+}
+
+void TBrowserPage::RefreshMarks()
+{
+    // The memory keeps what it read when the folder was opened: read it again.
+    const QString folder = FParamsBrowser->Directory();
+    if (!folder.isEmpty()) {
+        FParamsBrowser->CloseDirectory();
+        FParamsBrowser->OpenDirectory(folder);
+    }
+    FGridView->viewport()->update();
+}
+
+int TBrowserPage::ShellPanelWidth() const
+{
+    return FSplitter->sizes().value(0);
+}
+
+void TBrowserPage::SetShellPanelWidth(int Width)
+{
+    if (Width <= 0)
+        return;
+    QList<int> sizes = FSplitter->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), Width + FGridView->minimumWidth());
+    FSplitter->setSizes({Width, std::max(FGridView->minimumWidth(), total - Width)});
 }
 
 int TBrowserPage::ThumbSizePosition() const

@@ -64,6 +64,13 @@ public:
     const TCellPictures& Pictures() const { return FPictures; }
     QHBoxLayout* PageButtonsLayout() const { return FPageButtons; }
 
+    // Re-reads the browsed folder's memory and repaints the grid, so that the marks of files
+    // edited or saved meanwhile show.
+    void RefreshMarks();
+    // Width of the folder tree's side (MF_ShellPanelW); 0 before the page has been laid out.
+    int ShellPanelWidth() const;
+    void SetShellPanelWidth(int Width);
+
     int ThumbSizePosition() const;
     // Sets the track bar (the size applies at once, the thumbnails reload after the delay).
     void SetThumbSizePosition(int Position);
@@ -95,6 +102,9 @@ signals:
     // A folder was shown in the grid.
     void FolderChanged(const QString& Path);
     void ThumbnailsLoadStarted();
+    // The bottom bar's "РЕДАКТИРОВАТЬ" and "ПАКЕТНАЯ ОБРАБОТКА".
+    void GoEditorRequested();
+    void BatchRequested();
     void ThumbnailsLoadFinished();
 
 protected:
@@ -128,6 +138,8 @@ private:
     QAction* FItemFavoritesAdd = nullptr;
     QAction* FItemFavoritesEdit = nullptr;
     QAction* FItemSepFavorites = nullptr;
+    QPushButton* FButtonGoEditor = nullptr;
+    QPushButton* FButtonBatch = nullptr;
     QToolButton* FButtonBack = nullptr;
     QToolButton* FButtonNext = nullptr;
     QHBoxLayout* FPageButtons = nullptr;

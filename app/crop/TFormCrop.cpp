@@ -60,9 +60,14 @@ TFormCrop::TFormCrop(QImage image, QWidget* parent) : QDialog(parent)
     sizes->addWidget(FHeight, 1, 1);
     sideLayout->addLayout(sizes);
 
-    FPropParams = new QGroupBox(QStringLiteral("Параметры кадрирования по пропорциям:"), side);
+    // The heading is longer than the side is wide at the usual fonts: it wraps instead of being cut.
+    FPropParams = new QGroupBox(side);
     FPropParams->setObjectName(QStringLiteral("PanelPropParams"));
     auto* propLayout = new QVBoxLayout(FPropParams);
+    auto* heading = new QLabel(QStringLiteral("Параметры кадрирования по пропорциям:"), FPropParams);
+    heading->setObjectName(QStringLiteral("LabelPropParams"));
+    heading->setWordWrap(true);
+    propLayout->addWidget(heading);
     propLayout->addWidget(new QLabel(QStringLiteral("Соотношение сторон"), FPropParams));
     FPropPreset = new QComboBox(FPropParams);
     FPropPreset->setObjectName(QStringLiteral("CB_PropPreset"));

@@ -1,5 +1,7 @@
 #include "TPrintPage.h"
 
+#include "widgets/StripPlace.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,9 +44,10 @@ TPrintPage::TPrintPage(QWidget* parent)
     sideLayout->addStretch(1);
     sideLayout->addWidget(FPrint);
 
+    QWidget* left = ColumnWithStripPlace(this, FPanelImg, QStringLiteral("PanelPrintBottom"), &FPanelBottom);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FPanelImg, 1);
+    layout->addWidget(left, 1);
     layout->addWidget(side);
 
     connect(FPrinterBox, &QComboBox::currentIndexChanged, this, &TPrintPage::CB_PrinterSelect);

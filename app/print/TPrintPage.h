@@ -28,6 +28,8 @@ public:
     ~TPrintPage() override;
 
     QWidget* PanelImgPrint() const { return FPanelImg; }
+    // Where the film strip goes while the page is shown.
+    QWidget* PanelPrintBottom() const { return FPanelBottom; }
     void setImageProvider(ImageProvider provider) { FImageProvider = std::move(provider); }
     // Nested dialogs (printer properties, the preview) run through this; tests answer them.
     void setDialogRunner(TPrintPreviewDialog::DialogRunner runner) { FRunDialog = std::move(runner); }
@@ -49,6 +51,7 @@ public slots:
     void ButtonPrintClick();
 
 private:
+    QWidget* FPanelBottom = nullptr;
     QWidget* FPanelImg = nullptr;
     QComboBox* FPrinterBox = nullptr;
     QPushButton* FProperties = nullptr;

@@ -1,6 +1,8 @@
 #include "QtSaveFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace dravik::app {
@@ -15,9 +17,12 @@ QStringList QtSaveFileDialog::NameFilters(const QString& filter)
 }
 
 QString QtSaveFileDialog::GetSaveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
-                                          const QString& initialName)
+                                          const QString& proposedName)
 {
     const QStringList filters = NameFilters(filter);
+    QString initialName = proposedName;
+    if (!FStartFolder.isEmpty() && !initialName.isEmpty() && QFileInfo(initialName).isRelative())
+        initialName = QDir(FStartFolder).filePath(initialName);
     if (Answer)
         return Answer(title, filters, defaultSuffix, initialName);
     QFileDialog dialog(FParent, title);
@@ -25,6 +30,8 @@ QString QtSaveFileDialog::GetSaveFileName(const QString& title, const QString& f
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!FStartFolder.isEmpty())
+        dialog.setDirectory(FStartFolder);
     if (!initialName.isEmpty())
         dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

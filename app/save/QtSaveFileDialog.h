@@ -16,6 +16,11 @@ public:
     QString GetSaveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
                             const QString& initialName) override;
 
+    // The folder the dialog opens in (empty: the dialog's own choice); a proposed name without a
+    // folder is put there.
+    void SetStartFolder(const QString& folder) { FStartFolder = folder; }
+    const QString& StartFolder() const { return FStartFolder; }
+
     // "JPEG Bitmap (JPG)|*.jpg|..." as Qt name filters.
     static QStringList NameFilters(const QString& filter);
 
@@ -26,6 +31,7 @@ public:
 
 private:
     QWidget* FParent;
+    QString FStartFolder;
 };
 
 } // namespace dravik::app

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -62,6 +63,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     page->SelectMatchingPreset();
 
     QObject::connect(&Helper, &editor::TMainHelper::fullSizeImageReady, page, [full, page, form](editor::BitmapPtr image) {
+        page->ShowFullSizeNotice(false);
         const bool changed = image != full->Image;
         full->Image = image;
         if (image && changed)
@@ -73,11 +75,21 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
             then();
     });
     // A new photograph, or new corrections: the preview is stale.
-    QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [page, full] {
+    QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [page, full, form, h] {
         full->Image.reset();
         page->FirstTryToOptiimize = true;
         page->OptimNeedsUpdate = true;
+        // A photograph loaded while the page is shown (the film strip, entering with another
+        // photograph) was developed at full size for it: the page takes it from there.
+        if (form->ActivePage() == TMainForm::pgSave)
+            QTimer::singleShot(0, page, [h] { h->GetFullSizeImage(); });
     });
+    // Entering the page while the editor still develops: say so, with the development's progress.
+    QObject::connect(&Form, &TMainForm::PageChanged, page, [page, h](int shown) {
+        if (shown == TMainForm::pgSave && (h->IsBusy() || h->IsLoading()))
+            page->ShowFullSizeNotice(true);
+    });
+    QObject::connect(&Helper, &editor::TMainHelper::progressChanged, page, &TSavePage::SetDevelopProgress);
     QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, page, [page] { page->OptimNeedsUpdate = true; });
     QObject::connect(&Form, &TMainForm::SaveOneClickRequested, page, [page, editorPage] {
         page->ButtonSaveOneClickClick(editorPage->findChild<QWidget*>(QStringLiteral("ButtonSaveOneClick")));

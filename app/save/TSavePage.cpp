@@ -1,5 +1,6 @@
 #include "TSavePage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -20,10 +22,12 @@
 #include <QVBoxLayout>
 
 #include "BitmapView.h"
+#include "widgets/StripPlace.h"
 #include "widgets/TImageZoomForm.h"
 #include "SpinEditDescription.h"
 #include "TsKdSpinEdit.h"
 #include "output/SafeFileWriter.h"
+#include "state/SettingsStore.h"
 #include "state/SaveStateForms.h"
 #include "state/TPresets.h"
 
@@ -34,6 +38,8 @@ using state::SaveValue;
 namespace {
 
 const QString kCaption = QStringLiteral("Сохранение изображения");
+// The folder the last file was saved into; the save dialog opens there next time.
+const QString kLastSaveFolder = QStringLiteral("LastSaveFolder");
 constexpr int kTimerDelayMs = 333;
 
 int roundHalfEven(double v)
@@ -87,6 +93,16 @@ QString TSavePage::MsgSaveFailed()
     return QStringLiteral("При сохранении изображения произошла ошибка.");
 }
 
+QString TSavePage::MsgOptimizing()
+{
+    return QStringLiteral("Пожалуйста, подождите... выполняется оптимизация");
+}
+
+QString TSavePage::MsgDevelopingFullSize()
+{
+    return QStringLiteral("Пожалуйста, подождите... фотография обрабатывается в полном размере");
+}
+
 void TSavePage::buildControls()
 {
     // Left: the two previews with the progress notice over them.
@@ -108,11 +124,22 @@ void TSavePage::buildControls()
     optimLayout->addWidget(FViewOptimised);
     FTabs->addTab(FPanelOrig, QStringLiteral("  Оригинал  "));
     FTabs->addTab(panelOptim, QStringLiteral("  Оптимизированное  "));
-    FProgress = new QLabel(QStringLiteral("Пожалуйста, подождите... выполняется оптимизация"), this);
+    // The notice over the previews: the preview being computed, or the full-size development
+    // that comes before it with its progress.
+    FProgress = new QFrame(this);
     FProgress->setObjectName(QStringLiteral("PanelOptimizeProgress"));
-    FProgress->setAlignment(Qt::AlignCenter);
     FProgress->setAutoFillBackground(true);
     FProgress->setFrameShape(QFrame::StyledPanel);
+    auto* progressLayout = new QVBoxLayout(FProgress);
+    FProgressText = new QLabel(MsgOptimizing(), FProgress);
+    FProgressText->setObjectName(QStringLiteral("LabelOptimizeProgress"));
+    FProgressText->setAlignment(Qt::AlignCenter);
+    FProgressBar = new QProgressBar(FProgress);
+    FProgressBar->setObjectName(QStringLiteral("ProgressBarFullSize"));
+    FProgressBar->setTextVisible(false);
+    FProgressBar->hide();
+    progressLayout->addWidget(FProgressText);
+    progressLayout->addWidget(FProgressBar);
     FProgress->hide();
 
     // Right: the settings.
@@ -237,9 +264,10 @@ void TSavePage::buildControls()
     FSaveButton->setMinimumHeight(40);
     sideLayout->addWidget(FSaveButton);
 
+    QWidget* left = ColumnWithStripPlace(this, FTabs, QStringLiteral("PanelSaveBottom"), &FPanelSaveBottom);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FTabs, 1);
+    layout->addWidget(left, 1);
     layout->addWidget(side);
 
     FTimer = new QTimer(this);
@@ -291,15 +319,55 @@ void TSavePage::linkTrackBar(QSlider* bar, TsKdSpinEdit* edit)
 void TSavePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    FProgress->setGeometry(FTabs->geometry().center().x() - 200, FTabs->geometry().center().y() - 30, 400, 60);
+    placeProgress();
+}
+
+// Centred over the previews, as wide as its text needs (at least 400), never wider than they are.
+void TSavePage::placeProgress()
+{
+    const QPoint centre = FTabs->mapTo(this, FTabs->rect().center());
+    const int margins = FProgress->layout()->contentsMargins().left() + FProgress->layout()->contentsMargins().right()
+        + 2 * FProgress->frameWidth() + 16;
+    const int text = FProgressText->fontMetrics().horizontalAdvance(FProgressText->text()) + margins;
+    const int width = std::min(std::max(400, text), std::max(400, FTabs->width() - 20));
+    const int height = std::max(80, FProgress->sizeHint().height());
+    FProgress->setGeometry(centre.x() - width / 2, centre.y() - height / 2, width, height);
 }
 
 void TSavePage::showProgress(bool on)
 {
+    FFullSizeNotice = false;
+    FProgressText->setText(MsgOptimizing());
+    FProgressBar->hide();
     FProgress->setVisible(on);
-    if (on)
+    if (on) {
+        placeProgress();
         FProgress->raise();
+    }
     setCursor(on ? Qt::BusyCursor : Qt::ArrowCursor);
+}
+
+void TSavePage::ShowFullSizeNotice(bool on)
+{
+    if (!on) {
+        if (FFullSizeNotice)
+            showProgress(false);
+        return;
+    }
+    showProgress(true);
+    FFullSizeNotice = true;
+    FProgressText->setText(MsgDevelopingFullSize());
+    FProgressBar->setRange(0, 0); // moving until the development reports its steps
+    FProgressBar->show();
+    placeProgress();
+}
+
+void TSavePage::SetDevelopProgress(int position, int maximum)
+{
+    if (!FFullSizeNotice || position < 0)
+        return;
+    FProgressBar->setRange(0, maximum > 0 ? maximum : 100);
+    FProgressBar->setValue(std::clamp(position, 0, FProgressBar->maximum()));
 }
 
 // --- the controls as the save state sees them ---
@@ -445,6 +513,45 @@ void TSavePage::PhotographChanged(QSize size, bool newlyLoaded)
         FirstTryToOptiimize = true;
     FOriginal.reset();
     UpdateSizeCtrls();
+    // A chosen preset's pixel size is a box: the new photograph is fitted into it afresh.
+    if (const state::TPresetEntry* e = chosenPreset())
+        fitEditsToBox(e->ParamsSave);
+}
+
+const state::TPresetEntry* TSavePage::chosenPreset() const
+{
+    if (!FPresets)
+        return nullptr;
+    const state::TPresetEntry* e = FPresets->Entry(FPresetBox->currentIndex());
+    return e && e->DisplayedName != state::PresetNameUser() ? e : nullptr;
+}
+
+QSize TSavePage::boxSize(const state::TSaveParamState& s) const
+{
+    return output::TSaveImgManager::PixelBoxSize(FPhotoSize.width(), FPhotoSize.height(), s.SizePixels.X,
+                                                 s.SizePixels.Y, s.PortraitOrientation);
+}
+
+void TSavePage::fitEditsToBox(const state::TSaveParamState& s)
+{
+    if (!s.SizeSetPixels || FPhotoSize.isEmpty())
+        return;
+    const QSize size = boxSize(s);
+    FSettingSize = true;
+    FPixelsW->SetValue(size.width());
+    FPixelsH->SetValue(size.height());
+    FPercent->SetValue(roundHalfEven(double(size.width()) / FPhotoSize.width() * 100.0));
+    FSettingSize = false;
+}
+
+bool TSavePage::pixelEditsProportional() const
+{
+    const int w = FPixelsW->GetValue();
+    const int h = FPixelsH->GetValue();
+    if (w <= 0 || h <= 0 || w > FPhotoSize.width() || h > FPhotoSize.height())
+        return false;
+    const double r = double(FPhotoSize.width()) / FPhotoSize.height();
+    return roundHalfEven(w / r) == h || roundHalfEven(h * r) == w;
 }
 
 void TSavePage::EnterPage()
@@ -462,7 +569,10 @@ void TSavePage::SaveParamsChanged(QObject* sender)
         changed = FSizePercent->isChecked() ? static_cast<QObject*>(FPercent)
                   : FPhotoSize.width() > FPhotoSize.height() ? static_cast<QObject*>(FPixelsH)
                                                                : static_cast<QObject*>(FPixelsW);
-    if ((changed == FPercent || changed == FPixelsW || changed == FPixelsH) && !FSettingSize) {
+    // Without a sender, pixel edits that already hold the photograph's proportions (a preset's box
+    // fitted to it) stay as they are.
+    const bool keep = !sender && FSizePixels->isChecked() && pixelEditsProportional();
+    if ((changed == FPercent || changed == FPixelsW || changed == FPixelsH) && !FSettingSize && !keep) {
         FSettingSize = true;
         const QSize max = FPhotoSize;
         const QSize min(FPixelsW->MinValue(), FPixelsH->MinValue());
@@ -541,11 +651,19 @@ void TSavePage::SelectMatchingPreset()
         return;
     const state::TSaveParamState current = SaveStateFromForm();
     int match = FPresetBox->count() - 1; // "Пользовательский"
-    for (int i = 0; i + 1 < FPresets->Count(); ++i)
-        if (!state::SaveStatesDiffer(current, FPresets->Entry(i)->ParamsSave)) {
+    for (int i = 0; i + 1 < FPresets->Count(); ++i) {
+        state::TSaveParamState preset = FPresets->Entry(i)->ParamsSave;
+        if (preset.SizeSetPixels && !FPhotoSize.isEmpty()) {
+            // A pixel size matches the photograph's fit into the preset's box.
+            const QSize fitted = boxSize(preset);
+            preset.SizePixels = {fitted.width(), fitted.height()};
+            preset.PortraitOrientation = shownImagePortrait();
+        }
+        if (!state::SaveStatesDiffer(current, preset)) {
             match = i;
             break;
         }
+    }
     const QSignalBlocker blocker(FPresetBox);
     FPresetBox->setCurrentIndex(match);
     const state::TPresetEntry* e = FPresets->Entry(match);
@@ -581,13 +699,14 @@ void TSavePage::CB_SavePresetChange()
         return;
     FApplyingPreset = true;
     SaveStateToForm(e->ParamsSave);
+    fitEditsToBox(e->ParamsSave);
     FApplyingPreset = false;
     SelectMatchingPreset();
 }
 
 // --- the preview ---
 
-SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPreview) const
+SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPreview, QSize image) const
 {
     SavePreviewJob job;
     job.Interp = s.InterpAlg;
@@ -605,10 +724,12 @@ SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPrevie
             job.Height = FPixelsH->GetValue();
         }
     } else if (s.SizeSetPixels) {
+        // The same fit into the box as every other save with these settings.
         job.SizeMode = SavePreviewJob::Size::Pixels;
-        const bool portrait = FPhotoSize.width() < FPhotoSize.height();
-        job.Width = portrait == s.PortraitOrientation ? s.SizePixels.X : s.SizePixels.Y;
-        job.Height = portrait == s.PortraitOrientation ? s.SizePixels.Y : s.SizePixels.X;
+        const QSize size = output::TSaveImgManager::PixelBoxSize(image.width(), image.height(), s.SizePixels.X,
+                                                                 s.SizePixels.Y, s.PortraitOrientation);
+        job.Width = size.width();
+        job.Height = size.height();
     } else {
         job.SizeMode = SavePreviewJob::Size::Percent;
         job.Percent = float(s.SizePercent);
@@ -651,7 +772,7 @@ void TSavePage::ApplySaveParams()
         showProgress(false);
         return;
     }
-    SavePreviewJob job = jobFor(SaveStateFromForm(), true);
+    SavePreviewJob job = jobFor(SaveStateFromForm(), true, FPhotoSize);
     job.Image = FOriginal;
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
     job.FirstTry = FirstTryToOptiimize;
@@ -705,7 +826,13 @@ void TSavePage::message(const QString& text)
 void TSavePage::saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type)
 {
     writer.SetSaveFileDialog(&FFileDialog);
-    const QString base = FSource.FileName ? QFileInfo(FSource.FileName()).completeBaseName() : QString();
+    const QString photo = FSource.FileName ? FSource.FileName() : QString();
+    const QString base = QFileInfo(photo).completeBaseName();
+    // The dialog opens in the folder saved into last, else beside the photograph.
+    QString folder = state::SettingsStore::RegReadString(kLastSaveFolder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = photo.isEmpty() ? QString() : QFileInfo(photo).absolutePath();
+    FFileDialog.SetStartFolder(folder);
     bool written = false;
     try {
         written = writer.SaveDialog(type, base);
@@ -716,6 +843,7 @@ void TSavePage::saveFromWriter(output::TSaveImgManager& writer, output::IOFileTy
     }
     if (!written)
         return;
+    state::SettingsStore::RegWriteString(kLastSaveFolder, QFileInfo(writer.LastWrittenFile()).absolutePath());
     message(MsgSaved());
     if (FSource.MarkFileAsSaved)
         FSource.MarkFileAsSaved();
@@ -757,8 +885,10 @@ void TSavePage::SaveWithPreset(int boxIndex)
         const int i = FPresets->FindByName(FPresetBox->itemText(boxIndex));
         preset = i >= 0 ? FPresets->Entry(i) : nullptr;
     }
-    if (!preset || !FSource.Image || FPhotoSize.isEmpty())
+    if (!preset || !FSource.Image)
         return;
+    // The photograph need not be at full size yet (the page may never have been shown): the
+    // editor develops it first, and the save follows.
     if (EnsureFullImage) {
         const state::TPresetEntry chosen = *preset;
         EnsureFullImage([this, chosen] { saveWithPresetNow(chosen); });
@@ -771,8 +901,11 @@ void TSavePage::saveWithPresetNow(const state::TPresetEntry& entry)
 {
     const state::TPresetEntry* preset = &entry;
     const bool allFormats = preset->DisplayedName == state::PresetNameAuto();
-    SavePreviewJob job = jobFor(preset->ParamsSave, false);
-    job.Image = FSource.Image();
+    std::shared_ptr<const imaging::Bitmap32> image = FSource.Image();
+    if (!image || image->isEmpty())
+        return; // no photograph in the editor
+    SavePreviewJob job = jobFor(preset->ParamsSave, false, QSize(image->width(), image->height()));
+    job.Image = std::move(image);
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
     const output::IOFileType type = allFormats ? output::IOFileType::ioAny
                                                : output::TSaveImgManager::ImgFormatToIOFileType(preset->ParamsSave.ImgFormat);

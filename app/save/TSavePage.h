@@ -14,6 +14,8 @@
 
 class QButtonGroup;
 class QComboBox;
+class QFrame;
+class QProgressBar;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -72,6 +74,13 @@ public:
     void PhotographChanged(QSize size, bool newlyLoaded);
     // Entering the page: the preview is brought up to date.
     void EnterPage();
+    // While the editor develops the photograph at full size for this page: a notice over the
+    // previews with the development's progress (position -1 or a maximum of 0 leave it moving).
+    void ShowFullSizeNotice(bool on);
+    void SetDevelopProgress(int position, int maximum);
+    bool FullSizeNoticeShown() const { return FFullSizeNotice; }
+    // Where the film strip goes while the page is shown.
+    QWidget* PanelSaveBottom() const { return FPanelSaveBottom; }
 
     // SavePageControls: the transfers of the save state read and write these controls.
     bool isFormatChecked(state::TImgFormat format) const override;
@@ -117,6 +126,8 @@ public:
     static QString MsgSaved();
     static QString MsgLimitTooSmall();
     static QString MsgSaveFailed();
+    static QString MsgOptimizing();
+    static QString MsgDevelopingFullSize();
 
 public slots:
     void SaveParamsChanged(QObject* sender);
@@ -148,8 +159,16 @@ private:
     void saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type);
     void message(const QString& text);
     void saveWithPresetNow(const state::TPresetEntry& preset);
-    SavePreviewJob jobFor(const state::TSaveParamState& s, bool forPreview) const;
+    // The writing job of settings s for a photograph of size image.
+    SavePreviewJob jobFor(const state::TSaveParamState& s, bool forPreview, QSize image) const;
     void showProgress(bool on);
+    void placeProgress();
+    // The preset shown in CB_SavePreset, unless it is "Пользовательский".
+    const state::TPresetEntry* chosenPreset() const;
+    // The photograph's size in the box of a pixel size.
+    QSize boxSize(const state::TSaveParamState& s) const;
+    void fitEditsToBox(const state::TSaveParamState& s);
+    bool pixelEditsProportional() const;
 
     Source FSource;
     state::TPresets* FPresets = nullptr;
@@ -198,7 +217,11 @@ private:
     BitmapView* FViewOriginal = nullptr; // standalone only
     std::function<TImageZoomForm*()> FOriginalZoom;
     TImageZoomForm* FViewOptimised = nullptr;
-    QLabel* FProgress = nullptr;
+    QFrame* FProgress = nullptr;
+    QLabel* FProgressText = nullptr;
+    QProgressBar* FProgressBar = nullptr;
+    bool FFullSizeNotice = false;
+    QWidget* FPanelSaveBottom = nullptr;
     QPushButton* FSaveButton = nullptr;
     QTimer* FTimer = nullptr;
 };

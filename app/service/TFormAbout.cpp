@@ -50,7 +50,15 @@ TFormAbout::TFormAbout(QWidget* Owner) : QDialog(Owner)
     buttons->addWidget(support);
     buttons->addStretch(1);
     buttons->addWidget(close);
+    // Room for every text at the window's font: the dialog is never made smaller than its
+    // contents need, and it keeps a margin around them.
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->setContentsMargins(18, 18, 18, 14);
+    layout->setSpacing(12);
+    top->setSpacing(16);
+    buttons->setSpacing(8);
+    setMinimumWidth(480);
     layout->addLayout(top);
     layout->addStretch(1);
     layout->addLayout(buttons);

@@ -91,6 +91,26 @@ void checkWritten(const QString& path, const QJsonObject& set)
     file.CloseFile();
 }
 
+// The editor finds the chosen preset again by comparing it with the state its controls give
+// back, and there the manual white balance channels read 0 unless the white balance is manual.
+// A file that keeps anything else there ("not set" included) would never be shown as chosen.
+void checkFoundAgain(const QString& path)
+{
+    TProjectFile file;
+    file.SetFileName(path);
+    file.OpenFile(true, false, 0, false);
+    TEditorParamState s;
+    const bool read = ReadEditorState(s, file, file.GetRoot());
+    file.CloseFile();
+    if (!read)
+        fail(QStringLiteral("%1 cannot be read back").arg(path));
+    const auto& mul = s.WhiteBalanceManualMul;
+    if (s.WhiteBalance != dravik::raw::wbManual && (mul.R != 0 || mul.G != 0 || mul.B != 0))
+        fail(QStringLiteral("%1: WhiteBalanceManualMul_R, _G and _B must be 0 unless the white balance is manual "
+                            "(the editor reads them back so)")
+                 .arg(path));
+}
+
 void makePresets(const QString& descriptionPath, TParamsType type, const QString& outDir)
 {
     const QJsonObject description = readJson(descriptionPath);
@@ -141,6 +161,8 @@ void makePresets(const QString& descriptionPath, TParamsType type, const QString
         if (!list.WriteToFile(index, path))
             fail(QStringLiteral("cannot write %1").arg(path));
         checkWritten(path, set);
+        if (type == ptEditor)
+            checkFoundAgain(path);
     }
 }
 

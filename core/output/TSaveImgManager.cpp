@@ -369,6 +369,20 @@ bool TSaveImgManager::SaveDialog(IOFileType FileType, const QString& FName)
     return WriteFile(chosen, true);
 }
 
+QSize TSaveImgManager::PixelBoxSize(int Width, int Height, int BoxWidth, int BoxHeight, bool BoxPortrait)
+{
+    if (Width <= 0 || Height <= 0)
+        return {};
+    if ((Width < Height) != BoxPortrait)
+        std::swap(BoxWidth, BoxHeight);
+    if (BoxWidth <= 0 || BoxHeight <= 0 || (Width <= BoxWidth && Height <= BoxHeight))
+        return {Width, Height};
+    // The side that meets the box first takes the box's size; the other follows the proportion.
+    if (int64_t(Width) * BoxHeight >= int64_t(Height) * BoxWidth)
+        return {BoxWidth, std::max(1, int(std::nearbyint(double(Height) * BoxWidth / Width)))};
+    return {std::max(1, int(std::nearbyint(double(Width) * BoxHeight / Height))), BoxHeight};
+}
+
 int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                                     const QString& BaseFileName, bool DlgAllFormats)
 {
@@ -376,13 +390,10 @@ int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, co
         return kResultNothingWritten;
     const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
     if (SaveParams.SizeSetPixels) {
-        const bool portrait = FWidth < FHeight;
-        const int x = SaveParams.SizePixels.X;
-        const int y = SaveParams.SizePixels.Y;
-        if (portrait == SaveParams.PortraitOrientation)
-            Resample(x, y, filter);
-        else
-            Resample(y, x, filter);
+        const QSize size = PixelBoxSize(FWidth, FHeight, SaveParams.SizePixels.X, SaveParams.SizePixels.Y,
+                                        SaveParams.PortraitOrientation);
+        if (size.width() != FWidth || size.height() != FHeight)
+            Resample(size.width(), size.height(), filter);
     } else {
         Resample(float(SaveParams.SizePercent), filter);
     }

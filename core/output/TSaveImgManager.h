@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QSize>
 #include <QString>
 
 #include "imaging/Bitmap32.h"
@@ -70,6 +71,11 @@ public:
     bool WriteFile(const QString& FileName, bool ForceRewrite);
     // Asks for a name through the dialog set with SetSaveFileDialog and writes the file there.
     bool SaveDialog(IOFileType FileType, const QString& FName);
+    // The size a Width x Height picture gets from a pixel size stored for pictures of the
+    // orientation BoxPortrait: that size, turned for a picture of the other orientation, is a
+    // box the picture fits into with its proportions. A picture that fits already is never
+    // enlarged. An empty box leaves the picture as it is.
+    static QSize PixelBoxSize(int Width, int Height, int BoxWidth, int BoxHeight, bool BoxPortrait);
     // One whole save: size, JPEG settings, then the file. 0, -3 or -254.
     int SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                        const QString& BaseFileName, bool DlgAllFormats);

@@ -444,33 +444,40 @@ TEST(TSaveImgManager, SharedBitmapGivesWhatACopyGives)
     }
 }
 
-TEST(TSaveImgManager, SaveWithParamsSizesByOrientation)
+// A pixel size is a box the photograph fits into with its proportions, turned for a photograph of
+// the other orientation, and never a reason to enlarge it.
+TEST(TSaveImgManager, SaveWithParamsFitsThePhotographIntoThePixelBox)
 {
     struct Case {
         int w, h;
+        int bw, bh;
         bool portraitSet;
         int ew, eh;
     };
-    // 192 x 108 set on a landscape photograph (scaled-down 1920 x 1080 and 6000 x 4000).
     const Case cases[] = {
-        {600, 400, false, 192, 108},
-        {400, 600, false, 108, 192},
-        {600, 400, true, 108, 192},
-        {400, 600, true, 192, 108},
-        {500, 500, false, 192, 108}, // a square counts as landscape
+        {600, 400, 192, 108, false, 162, 108},  // the box's height limits a 3:2 photograph
+        {400, 600, 192, 108, false, 108, 162},  // turned for a portrait photograph
+        {600, 400, 192, 108, true, 108, 72},    // a box stored for portraits, on a landscape
+        {400, 600, 192, 108, true, 72, 108},
+        {500, 500, 192, 108, false, 108, 108},  // a square counts as landscape
+        {600, 400, 300, 300, false, 300, 200},  // a square box limits the long side
+        {406, 658, 512, 512, false, 316, 512},  // a 1626 x 2632 crop in a 2048 box, scaled by 4
+        {306, 204, 512, 512, false, 306, 204},  // smaller than the box: kept, not enlarged
+        {600, 400, 600, 100, false, 150, 100},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         state::TSaveParamState s = state::StandardAutoSaveState();
         s.ImgFormat = state::ifPNG;
         s.SizeSetPixels = true;
-        s.SizePixels = {192, 108};
+        s.SizePixels = {c.bw, c.bh};
         s.PortraitOrientation = c.portraitSet;
         TSaveImgManager m;
         m.AssignBitmap32(testBitmap(c.w, c.h), nullptr);
         ASSERT_EQ(m.SaveWithParams(s, dir.filePath(QStringLiteral("o.png")), {}, false), 0);
-        EXPECT_EQ(m.Width(), c.ew) << c.w << "x" << c.h << " portrait " << c.portraitSet;
-        EXPECT_EQ(m.Height(), c.eh) << c.w << "x" << c.h << " portrait " << c.portraitSet;
+        EXPECT_EQ(QSize(m.Width(), m.Height()), QSize(c.ew, c.eh))
+            << c.w << "x" << c.h << " in " << c.bw << "x" << c.bh << " portrait " << c.portraitSet;
+        EXPECT_EQ(TSaveImgManager::PixelBoxSize(c.w, c.h, c.bw, c.bh, c.portraitSet), QSize(c.ew, c.eh));
     }
     // PNG ignores the JPEG settings: no quality search even with an impossible limit.
     state::TSaveParamState png = jpegLimit(1);
