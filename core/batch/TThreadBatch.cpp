@@ -66,7 +66,7 @@ TBatchError describe(std::exception_ptr e)
     return err;
 }
 
-unsigned processorCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned processorCores() { return unsigned(UsableCores()); }
 
 // The developed image shrunk to fit a square of side `side`; a smaller image stays as it is.
 imaging::Bitmap32 shrunkToFit(imaging::Bitmap32 image, int side)

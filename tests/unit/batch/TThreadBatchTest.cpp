@@ -634,7 +634,7 @@ TEST_F(BatchRun, DestroyingARunningBatchOnTheUiThreadReturns)
 // The workers share the cores: a pixel loop inside one of several workers gets its share only.
 TEST_F(BatchRun, WorkersSplitTheCoresAmongTheirPixelLoops)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = unsigned(batch::UsableCores());
     for (int jobs : {1, 2, 3}) {
         std::mutex m;
         std::vector<unsigned> seen;
