@@ -272,6 +272,15 @@ public:
         std::fflush(stderr);
     }
 
+    // A file whose folder could not be converted at all (the reason is printed once before).
+    void notStarted(const QString& path)
+    {
+        std::lock_guard lock(FMutex);
+        std::fprintf(stderr, "%s%s: not converted\n", FTty ? "\r\033[K" : "",
+                     qPrintable(QDir::toNativeSeparators(path)));
+        std::fflush(stderr);
+    }
+
     void runError(const batch::TBatchError& e)
     {
         std::lock_guard lock(FMutex);
@@ -551,6 +560,8 @@ int cmdConvert(const QStringList& args)
         if (!run.StartProcessing(std::move(config))) {
             std::fprintf(stderr, "%sdravik-cli convert: %s\n", tty ? "\r\033[K" : "", qPrintable(run.StartProblem()));
             total.Error = batch::TBatchError{QStringLiteral("StartError"), run.StartProblem(), nullptr};
+            for (const QString& name : byFolder[dir])
+                progress.notStarted(QDir(dir).filePath(name));
             continue;
         }
         // The run's end wakes this wait at once; the time-out only lets Ctrl+C be noticed.

@@ -69,6 +69,13 @@ grep -q 'gone.KDC' "$work/stdin.log" || fail "the missing file is not named: $(c
 [[ "$(ls "$work/stdin" | tr '\n' ' ')" == "first.jpg p9.jpg " ]] || fail "from standard input: $(ls "$work/stdin" | tr '\n' ' ')"
 cmp -s "$work/stdin/first.jpg" "$work/one/first.jpg" || fail "a name read with CRLF gives another picture"
 grep -q 'Converted 3 of 3 files: 2 written' "$work/stdin.log" || fail "summary: $(tail -n 1 "$work/stdin.log")"
+# A file of a folder that does not exist is named too.
+printf '%s\n' "$work/no-such-folder/x.KDC" "$src/A/p1.KDC" |
+  "$CLI" convert --auto --format jpg --out "$work/nofolder" --files-from - 2>"$work/nofolder.log"
+rc=$?
+[[ $rc -eq 1 ]] || fail "a file of a missing folder: exit $rc, not 1"
+grep -q 'no-such-folder/x.KDC: not converted' "$work/nofolder.log" || fail "the file of a missing folder is not named: $(cat "$work/nofolder.log")"
+[[ -f "$work/nofolder/p1.jpg" ]] || fail "the other file of the list was not written"
 # A list file and arguments together: arguments first, then the list.
 printf '%s\n' "$src/A/p2.KDC" >"$work/short.txt"
 "$CLI" convert --auto --format jpg --out "$work/both" --files-from "$work/short.txt" "$src/A/p1.KDC" 2>/dev/null ||
