@@ -1,18 +1,23 @@
 // dravik-cli convert: batch conversion of RAW files with the batch worker, from the shell.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include "CliCommon.h"
+#include "batch/MemoryBudget.h"
 #include "batch/TThreadBatch.h"
+#include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "state/TPresetEntry.h"
 #include "state/TPresets.h"
@@ -38,7 +43,7 @@ const char* const kUsage =
     "usage: dravik-cli convert (--auto | --own | --editor-preset FILE.dkpf)\n"
     "         (--save-preset FILE.dkpf | --format jpg|png|bmp|tif [--quality N | --limit-kb N]\n"
     "          [--smooth N] [--size WxH | --percent N] [--linear|--bicubic])\n"
-    "         --out DIR [--jobs N] [--no-exif] FILES...\n"
+    "         --out DIR [--jobs N] [--memory MB] [--no-exif] [--shard K/N] [--files-from LIST] FILES...\n"
     "  --auto            develop with the camera's settings (black level 0), no corrections\n"
     "  --own             each photograph's remembered editor settings (as the editor saves it),\n"
     "                    the camera's settings for a photograph never edited\n"
@@ -50,7 +55,16 @@ const char* const kUsage =
     "  --smooth N        JPEG input smoothing 0..100\n"
     "  --size WxH        pixel size for photographs of that orientation; turned for the other\n"
     "  --percent N       size in per cent, 1..100\n"
-    "  --jobs N          files converted at once (default: number of cores)\n"
+    "  --jobs N          files converted at once (default: as many as there are cores and as\n"
+    "                    fit into the memory available, at the measured peak for the size of\n"
+    "                    the photographs; a photograph that would not fit waits for the others)\n"
+    "  --memory MB       the memory the run may take (default: what the machine and the\n"
+    "                    process's control group have available)\n"
+    "  --files-from LIST the files to convert, one a line, after those given as arguments;\n"
+    "                    - reads standard input; blank lines are ignored\n"
+    "  --shard K/N       convert only this process's share, K of 0..N-1, of all the files:\n"
+    "                    N processes with the same list and output folder, together, write\n"
+    "                    exactly the files one run writes, numbered names included\n"
     "  --no-exif         leave the shooting data out of JPEG and TIFF files\n"
     "Existing files in DIR are never replaced: a taken name gets \"(1)\", \"(2)\", ...\n"
     "Exit status: 0 all written, 1 some file not converted, 2 bad arguments or an output folder\n"
@@ -84,7 +98,10 @@ struct Options {
     int interp = -1; // TInterpAlg
     QString outDir;
     int jobs = 0;
+    qint64 memoryMb = 0;
     bool exif = true;
+    int shard = 0, shards = 1;
+    QStringList filesFrom;
     QStringList files;
 };
 
@@ -153,6 +170,19 @@ QString parseOptions(const QStringList& args, Options& o)
         } else if (a == QLatin1String("--jobs")) {
             if (!value(&v) || !readInt(v, 1, 256, &o.jobs))
                 return QStringLiteral("--jobs needs a number from 1 to 256");
+        } else if (a == QLatin1String("--memory")) {
+            int mb = 0;
+            if (!value(&v) || !readInt(v, 16, 1 << 30, &mb))
+                return QStringLiteral("--memory needs a number of megabytes from 16 up");
+            o.memoryMb = mb;
+        } else if (a == QLatin1String("--files-from")) {
+            if (!value(&v) || v.isEmpty())
+                return QStringLiteral("--files-from needs a file, or - for standard input");
+            o.filesFrom << v;
+        } else if (a == QLatin1String("--shard")) {
+            const QStringList kn = value(&v) ? v.split(QLatin1Char('/')) : QStringList();
+            if (kn.size() != 2 || !readInt(kn[1], 1, 1000000, &o.shards) || !readInt(kn[0], 0, o.shards - 1, &o.shard))
+                return QStringLiteral("--shard needs K/N with 0 <= K < N");
         } else if (a == QLatin1String("--no-exif")) {
             o.exif = false;
         } else if (a == QLatin1String("--")) {
@@ -178,8 +208,10 @@ QString parseOptions(const QStringList& args, Options& o)
         return QStringLiteral("give --size or --percent, not both");
     if (o.outDir.isEmpty())
         return QStringLiteral("--out is required");
-    if (o.files.isEmpty())
+    if (o.files.isEmpty() && o.filesFrom.isEmpty())
         return QStringLiteral("no files given");
+    if (o.filesFrom.count(QStringLiteral("-")) > 1)
+        return QStringLiteral("standard input can be read once");
     return {};
 }
 
@@ -216,7 +248,7 @@ state::TSaveParamState saveStateFromOptions(const Options& o)
 
 class Progress {
 public:
-    Progress(int total, bool tty) : FTotal(total), FTty(tty) {}
+    Progress(int total, bool tty, int jobs) : FTotal(total), FTty(tty), FJobs(jobs) {}
 
     void fileDone(const batch::TBatchFileReport& r)
     {
@@ -237,6 +269,15 @@ public:
         } else {
             std::fprintf(stderr, "[%d/%d] %s\n", FDone, FTotal, qPrintable(line));
         }
+        std::fflush(stderr);
+    }
+
+    // A file whose folder could not be converted at all (the reason is printed once before).
+    void notStarted(const QString& path)
+    {
+        std::lock_guard lock(FMutex);
+        std::fprintf(stderr, "%s%s: not converted\n", FTty ? "\r\033[K" : "",
+                     qPrintable(QDir::toNativeSeparators(path)));
         std::fflush(stderr);
     }
 
@@ -267,13 +308,15 @@ private:
     {
         constexpr int kWidth = 30;
         const int filled = FTotal > 0 ? FDone * kWidth / FTotal : kWidth;
-        std::fprintf(stderr, "\r\033[K[%s%s] %d/%d %s", QByteArray(filled, '#').constData(),
-                     QByteArray(kWidth - filled, '.').constData(), FDone, FTotal, qPrintable(last));
+        std::fprintf(stderr, "\r\033[K[%s%s] %d/%d, %d %s %s", QByteArray(filled, '#').constData(),
+                     QByteArray(kWidth - filled, '.').constData(), FDone, FTotal, FJobs, FJobs == 1 ? "job" : "jobs",
+                     qPrintable(last));
     }
 
     std::mutex FMutex;
     int FTotal;
     bool FTty;
+    int FJobs;
     int FDone = 0;
 };
 
@@ -322,6 +365,83 @@ bool loadPresetFile(const QString& path, state::TParamsType type, state::TPreset
     return true;
 }
 
+// Appends the paths of a list file (one a line, - for standard input) to files. Blank lines and
+// a line end of \r\n are allowed; names are taken as the file system spells them.
+bool readFileList(const QString& list, QStringList& files, QString* error)
+{
+    QFile f;
+    const bool stdinList = list == QLatin1String("-");
+    if (stdinList ? !f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(list), !f.open(QIODevice::ReadOnly))) {
+        *error = f.errorString();
+        return false;
+    }
+    if (!stdinList && QFileInfo(list).isDir()) {
+        *error = QStringLiteral("a folder, not a list");
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return false;
+    }
+    for (QByteArray line : all.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        files << QFile::decodeName(line);
+    }
+    return true;
+}
+
+// How many files a run converts at once and the memory it keeps them within.
+struct Workers {
+    int Jobs = 1;
+    qint64 Budget = 0;      // for the batch: 0 when an explicit --jobs is honoured as given
+    qint64 Available = -1;  // what the run may take, -1 unknown
+    qint64 Peak = 0;        // the measured peak of the largest photograph looked at
+    qint64 LargestPixels = 0;
+    int Fit = 0;            // developments of that size that fit at once
+};
+
+// The largest sensor of up to 64 files spread over the list, from their headers alone: enough to
+// size the workers; the batch itself checks every photograph before developing it.
+qint64 largestPixels(const QStringList& files)
+{
+    constexpr int kLooked = 64;
+    const int n = int(files.size());
+    const int step = std::max(1, n / kLooked);
+    qint64 largest = 0;
+    for (int i = 0; i < n; i += step) {
+        raw::TRawSizes sizes;
+        if (raw::TPyLibraw::ReadRawSizes(files[i], sizes))
+            largest = std::max(largest, qint64(sizes.RawWidth) * sizes.RawHeight);
+    }
+    return largest;
+}
+
+Workers chooseWorkers(const Options& o, const QStringList& files)
+{
+    Workers w;
+    w.Available = o.memoryMb > 0 ? o.memoryMb * 1024 * 1024 : batch::AvailableMemoryBytes();
+    w.LargestPixels = largestPixels(files);
+    // Nothing readable: the files are reported one by one and nothing big is developed.
+    w.Peak = batch::DevelopmentPeakBytes(std::max<qint64>(1, w.LargestPixels));
+    // Some of what is available goes to the program's own growth (threads, file buffers).
+    const qint64 budget = w.Available > 0 ? w.Available / 100 * 95 : 0;
+    w.Fit = budget > 0 ? batch::DevelopmentsThatFit(budget, w.Peak) : std::numeric_limits<int>::max();
+    if (o.jobs > 0) {
+        w.Jobs = o.jobs;
+        return w;
+    }
+    w.Jobs = std::max(1, std::min({batch::UsableCores(), w.Fit, int(std::max<qsizetype>(1, files.size()))}));
+    w.Budget = budget;
+    return w;
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + 512 * 1024) / (1024 * 1024)); }
+QString megapixels(qint64 pixels) { return QString::number(double(pixels) / 1e6, 'f', 1); }
+
 } // namespace
 
 int cmdConvert(const QStringList& args)
@@ -367,24 +487,57 @@ int cmdConvert(const QStringList& args)
         return 2;
     }
     base.DestinationDirectory = outDir;
-    base.Jobs = o.jobs;
     base.WriteExif = o.exif;
     base.AppDataDirectory = state::SettingsStore::AppDataDir();
     base.LastImageMaxSide = 0; // nobody looks at the developed images
 
-    // The files, by source folder, in the order given.
+    QStringList all = o.files;
+    for (const QString& list : o.filesFrom) {
+        QString error;
+        if (!readFileList(list, all, &error))
+            return usageError(QStringLiteral("cannot read the list '%1': %2").arg(list, error));
+    }
+    if (all.isEmpty())
+        return usageError(QStringLiteral("no files given"));
+
+    // The files, by source folder, in the order given. The folders keep the order of the whole
+    // list in every shard: files of two folders whose outputs share a name are numbered as one
+    // run numbers them.
     QStringList folders;
     std::map<QString, QStringList> byFolder;
-    for (const QString& f : o.files) {
+    QStringList mine; // this process's files
+    for (const QString& f : all) {
         const QFileInfo fi(f);
         const QString dir = fi.absolutePath();
-        if (!byFolder.count(dir))
+        if (!byFolder.count(dir)) {
             folders << dir;
+            byFolder[dir];
+        }
+        if (batch::ShardOfOutputKey(batch::OutputNameKey(fi.fileName(), *base.Save), o.shards) != o.shard)
+            continue;
         byFolder[dir] << fi.fileName();
+        mine << f;
     }
 
+    const Workers workers = chooseWorkers(o, mine);
+    base.Jobs = workers.Jobs;
+    base.MemoryBudget = workers.Budget;
+    if (o.jobs > 0 && workers.Available > 0 && o.jobs > workers.Fit && !mine.isEmpty())
+        std::fprintf(stderr,
+                     "dravik-cli convert: warning: --jobs %d may not fit into memory: %s MB available, about "
+                     "%s MB for each photograph of %s MP, room for %d at once\n",
+                     o.jobs, qPrintable(megabytes(workers.Available)), qPrintable(megabytes(workers.Peak)),
+                     qPrintable(megapixels(workers.LargestPixels)), workers.Fit);
+
     const bool tty = StderrIsTerminal();
-    Progress progress(int(o.files.size()), tty);
+    const QString shardText = o.shards > 1 ? QStringLiteral(" (shard %1/%2 of %3)").arg(o.shard).arg(o.shards).arg(all.size()) : QString();
+    const QString memoryText = workers.Available > 0
+        ? QStringLiteral("; %1 MB of memory, about %2 MB for each photograph of %3 MP")
+              .arg(megabytes(workers.Available), megabytes(workers.Peak), megapixels(workers.LargestPixels))
+        : QStringLiteral("; memory available unknown");
+    std::fprintf(stderr, "Converting %d files%s with %d %s%s\n", int(mine.size()), qPrintable(shardText),
+                 workers.Jobs, workers.Jobs == 1 ? "job" : "jobs", qPrintable(memoryText));
+    Progress progress(int(mine.size()), tty, workers.Jobs);
     batch::TBatchSummary total;
     gInterrupted = false;
     std::signal(SIGINT, onInterrupt);
@@ -394,6 +547,8 @@ int cmdConvert(const QStringList& args)
     for (const QString& dir : folders) {
         if (gInterrupted)
             break;
+        if (byFolder[dir].isEmpty())
+            continue;
         batch::TBatchConfig config = base;
         config.SourceDirectory = dir;
         config.Files = byFolder[dir];
@@ -405,6 +560,8 @@ int cmdConvert(const QStringList& args)
         if (!run.StartProcessing(std::move(config))) {
             std::fprintf(stderr, "%sdravik-cli convert: %s\n", tty ? "\r\033[K" : "", qPrintable(run.StartProblem()));
             total.Error = batch::TBatchError{QStringLiteral("StartError"), run.StartProblem(), nullptr};
+            for (const QString& name : byFolder[dir])
+                progress.notStarted(QDir(dir).filePath(name));
             continue;
         }
         // The run's end wakes this wait at once; the time-out only lets Ctrl+C be noticed.
@@ -421,7 +578,7 @@ int cmdConvert(const QStringList& args)
         run.WaitFor();
     }
     std::signal(SIGINT, SIG_DFL);
-    total.Total = int(o.files.size());
+    total.Total = int(mine.size());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     progress.finish(total, seconds, gInterrupted.load());
     if (gInterrupted)

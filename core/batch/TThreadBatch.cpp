@@ -66,7 +66,7 @@ TBatchError describe(std::exception_ptr e)
     return err;
 }
 
-unsigned processorCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned processorCores() { return unsigned(UsableCores()); }
 
 // The developed image shrunk to fit a square of side `side`; a smaller image stays as it is.
 imaging::Bitmap32 shrunkToFit(imaging::Bitmap32 image, int side)
@@ -99,12 +99,32 @@ void TBatchSummary::Add(const TBatchSummary& Other)
     if (!Error)
         Error = Other.Error;
     Seconds += Other.Seconds;
+    MostAtOnce = std::max(MostAtOnce, Other.MostAtOnce);
 }
 
 QString OutputNameKey(const QString& FileName, const QString& OutputExtension)
 {
     return (output::TSaveImgManager::GetNewFileExtension(FileName, output::IOFileType::ioAny) + OutputExtension)
         .toLower();
+}
+
+QString OutputNameKey(const QString& FileName, const state::TSaveParamState& Save)
+{
+    return OutputNameKey(FileName,
+                         output::extensionOf(output::TSaveImgManager::ImgFormatToIOFileType(Save.ImgFormat)));
+}
+
+int ShardOfOutputKey(const QString& Key, int Shards)
+{
+    if (Shards <= 1)
+        return 0;
+    // 64-bit FNV-1a over the UTF-8 bytes: fixed by its definition, unlike qHash, which is seeded.
+    quint64 h = 14695981039346656037ULL;
+    for (const char c : Key.toUtf8()) {
+        h ^= quint64(uint8_t(c));
+        h *= 1099511628211ULL;
+    }
+    return int(h % quint64(Shards));
 }
 
 QString DestinationProblem(const QString& Dir)
@@ -181,12 +201,10 @@ bool TThreadBatch::StartProcessing(TBatchConfig Config)
     }
 
     // Files whose outputs would share a name form one group, handled by one worker in order.
-    const QString ext =
-        output::extensionOf(output::TSaveImgManager::ImgFormatToIOFileType(FConfig.Save->ImgFormat));
     std::map<QString, size_t> groupOf;
     FGroups.clear();
     for (int i = 0; i < FConfig.Files.size(); ++i) {
-        const QString key = OutputNameKey(FConfig.Files[i], ext);
+        const QString key = OutputNameKey(FConfig.Files[i], *FConfig.Save);
         const auto [it, added] = groupOf.emplace(key, FGroups.size());
         if (added)
             FGroups.emplace_back();
@@ -197,6 +215,8 @@ bool TThreadBatch::StartProcessing(TBatchConfig Config)
     const unsigned jobs = std::max(1u, std::min<unsigned>(wanted, unsigned(FGroups.size())));
     // The workers share the cores among their own parallel pixel loops.
     const unsigned pixelThreads = std::max(1u, processorCores() / jobs);
+
+    FGate = std::make_unique<MemoryGate>(FConfig.MemoryBudget);
 
     std::lock_guard lock(FMutex);
     FStarted = true;
@@ -393,6 +413,7 @@ void TThreadBatch::WorkerEnded()
         if (--FRunningWorkers > 0)
             return;
         FSummary.Stopped = FStopRequested && FSummary.Finished < FSummary.Total;
+        FSummary.MostAtOnce = FGate->MostAtOnce();
         FSummary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStartTime).count();
         summary = FSummary;
     }
@@ -462,6 +483,14 @@ void TThreadBatch::ProcessFile(TWorkerObjects& Objects, int Index)
     r.Result = output::TSaveImgManager::kResultNothingWritten;
     raw::TPyLibraw& decoder = Objects.Decoder;
     imaging::Bitmap32 image;
+    // The development starts once its peak fits beside the others; the header tells the size.
+    qint64 peak = 0;
+    if (FConfig.MemoryBudget > 0) {
+        raw::TRawSizes sizes;
+        if (raw::TPyLibraw::ReadRawSizes(path, sizes))
+            peak = DevelopmentPeakBytes(qint64(sizes.RawWidth) * sizes.RawHeight);
+    }
+    std::optional<MemoryGateHold> hold(std::in_place, *FGate, peak);
     if (!decoder.OpenRAWFile(path, false)) {
         // Not a RAW file, or one LibRaw cannot open: counts as done, nothing written.
         r.Outcome = TFileOutcome::Skipped;
@@ -508,6 +537,7 @@ void TThreadBatch::ProcessFile(TWorkerObjects& Objects, int Index)
         writer.Clear();
     }
     decoder.CloseRAW();
+    hold.reset();
     r.LastImage = std::move(image);
     Report(std::move(r));
 }

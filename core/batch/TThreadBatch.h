@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "batch/IUiThreadInvoker.h"
+#include "batch/MemoryBudget.h"
 #include "imaging/Bitmap32.h"
 #include "state/TPresetEntry.h"
 #include "state/TSaveParamState.h"
@@ -56,6 +57,10 @@ struct TBatchConfig {
 
     // Files converted at once, each on a worker thread of its own; 0: one per processor core.
     int Jobs = 0;
+    // Bytes the developments running at once may take together, each counted at the measured
+    // peak for its photograph's size (DevelopmentPeakBytes): a worker whose photograph does not
+    // fit waits for the others to finish theirs. 0: no limit, Jobs developments at once.
+    qint64 MemoryBudget = 0;
     // Write the shooting data as EXIF into JPEG and TIFF files (the wizard leaves it off).
     bool WriteExif = false;
     // The application-data directory, where the per-folder memory keeps its fallback file.
@@ -93,6 +98,7 @@ struct TBatchSummary {
     bool Stopped = false;        // StopProcessing ended the run early
     std::optional<TBatchError> Error;
     double Seconds = 0;
+    int MostAtOnce = 0; // the most developments that ran at the same time
 
     int NotStarted() const { return Total - Finished; }
     bool AllWritten() const { return Written == Total && !Error; }
@@ -174,6 +180,7 @@ private:
     const state::TPresetEntry* PresetProcessing = nullptr;
     state::TPresetEntry FCameraPreset;
     std::vector<std::vector<int>> FGroups; // indexes of files whose outputs would share a name
+    std::unique_ptr<MemoryGate> FGate;     // developments running at once, within the budget
 
     mutable std::mutex FMutex;
     std::condition_variable FChanged; // pause, stop and the end of the run
@@ -195,6 +202,13 @@ private:
 // The key under which outputs of a run would collide: the file's name with the output extension,
 // compared without regard to case.
 QString OutputNameKey(const QString& FileName, const QString& OutputExtension);
+// The same for the format the save settings write.
+QString OutputNameKey(const QString& FileName, const state::TSaveParamState& Save);
+
+// The shard, of Shards, that converts the files whose outputs fall under Key (OutputNameKey): a
+// stable hash of the key, the same on every machine and in every run, so files whose outputs
+// would share a name always go to the same shard.
+int ShardOfOutputKey(const QString& Key, int Shards);
 
 // Empty when a new file can be created in Dir (a probe file is created and removed), otherwise
 // the reason, naming the folder.

@@ -550,4 +550,16 @@ bool TPyLibraw::DevelopedSize(bool HalfSize, int& Width, int& Height) const
     return true;
 }
 
+bool TPyLibraw::ReadRawSizes(const QString& FileName, TRawSizes& Sizes)
+{
+    if (!FileProblem(FileName).isEmpty())
+        return false;
+    LibRawPtr probe = initLibRaw(0);
+    if (!probe || OpenLibRawFile(probe.get(), FileName) != LIBRAW_SUCCESS)
+        return false;
+    const libraw_image_sizes_t& s = probe->sizes;
+    Sizes = {s.raw_width, s.raw_height, s.width, s.height, s.flip};
+    return true;
+}
+
 } // namespace dravik::raw

@@ -103,6 +103,10 @@ public:
     // worked out without developing; false when it cannot be worked out.
     bool DevelopedSize(bool HalfSize, int& Width, int& Height) const;
 
+    // Sizes of FileName read from its header alone, without unpacking anything: what a development
+    // of it will have to hold, known before it starts. False when LibRaw cannot open the file.
+    static bool ReadRawSizes(const QString& FileName, TRawSizes& Sizes);
+
     // Upper bound on LibRaw's raw buffer, set on every handle before unpacking.
     static constexpr unsigned kMaxRawMemoryMb = 2048;
 

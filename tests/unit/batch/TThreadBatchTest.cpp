@@ -395,6 +395,35 @@ TEST_F(BatchRun, AnyNumberOfJobsWritesTheSameFilesAsOne)
     }
 }
 
+// A budget with room for one development of these photographs lets one run at a time, whatever
+// the number of workers, and the files are the same as without a budget.
+TEST_F(BatchRun, AMemoryBudgetHoldsDevelopmentsBackWithoutChangingTheFiles)
+{
+    for (const char* n : {"d.dng", "e.dng", "f.dng"})
+        ASSERT_TRUE(test::writeDng(gradient(96, 64), src + n));
+    const QStringList files = {"a.dng", "b.dng", "c.dng", "d.dng", "e.dng", "f.dng"};
+    const qint64 onePhotograph = batch::DevelopmentPeakBytes(96 * 64);
+    std::map<QString, QByteArray> unlimited;
+    for (qint64 budget : {qint64(0), onePhotograph * 3 / 2}) {
+        dst = tmp.path() + QStringLiteral("/budget%1/").arg(budget);
+        ASSERT_TRUE(QDir().mkpath(dst));
+        summaries.clear();
+        TBatchConfig c = config(files);
+        c.Jobs = 3;
+        c.MemoryBudget = budget;
+        run(c);
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0].Written, 6) << budget;
+        EXPECT_GE(summaries[0].MostAtOnce, 1) << budget;
+        if (budget == 0) {
+            unlimited = folderContents(dst);
+        } else {
+            EXPECT_EQ(summaries[0].MostAtOnce, 1);
+            EXPECT_EQ(folderContents(dst), unlimited);
+        }
+    }
+}
+
 TEST_F(BatchRun, StartIsRefusedWithTheReasonAndNothingRuns)
 {
     ASSERT_TRUE(test::writeNonRawFile(tmp.path() + "/plain"));
@@ -605,7 +634,7 @@ TEST_F(BatchRun, DestroyingARunningBatchOnTheUiThreadReturns)
 // The workers share the cores: a pixel loop inside one of several workers gets its share only.
 TEST_F(BatchRun, WorkersSplitTheCoresAmongTheirPixelLoops)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = unsigned(batch::UsableCores());
     for (int jobs : {1, 2, 3}) {
         std::mutex m;
         std::vector<unsigned> seen;
