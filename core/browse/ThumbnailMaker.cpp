@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -12,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 #include "imaging/ImageAdjustments.h"
@@ -209,9 +210,26 @@ int TThumbnailMaker::SizeClassFor(int W, int H)
     return side;
 }
 
-bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorParamState& St) const
+bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorParamState& St)
 {
     if (!FMemory)
+        return false;
+    // The folder's marks are read once and again only when its data files change, so a
+    // photograph without settings costs a look-up, not a read of the whole folder's data.
+    const QFileInfo photo(FileName);
+    const QString folder = photo.absolutePath();
+    const QFileInfo own(folder + u'/' + QLatin1String(state::TParamsLastUsed::kDataFileName));
+    const QFileInfo fallback(FMemory->FallbackFileName());
+    const QList<qint64> stamp = {own.exists() ? own.size() : -1, own.lastModified().toMSecsSinceEpoch(),
+                                 fallback.exists() ? fallback.size() : -1,
+                                 fallback.lastModified().toMSecsSinceEpoch()};
+    if (folder != FMarksFolder || stamp != FMarksStamp) {
+        FMemory->CloseDirectory();
+        FMemory->OpenDirectory(folder);
+        FMarksFolder = folder;
+        FMarksStamp = stamp;
+    }
+    if (!FMemory->ParamsForFileExists(photo.fileName()))
         return false;
     const std::optional<state::StoredPhotoParams> stored = FMemory->ReadStoredParams(FileName);
     if (!stored || !stored->Edited || !stored->HasState || stored->PresetID == state::PresetIdAuto())
@@ -261,14 +279,20 @@ bool TThumbnailMaker::WriteCacheFile(const QString& Path, const Bitmap32& Pictur
 {
     if (Picture.isEmpty() || !QDir().mkpath(QFileInfo(Path).absolutePath()))
         return false;
-    QSaveFile f(Path);
-    if (!f.open(QIODevice::WriteOnly))
+    // A temporary file renamed over the target: a reader sees the old file or the new one. No
+    // flush to the disk: a picture lost in a crash is made again, and a cut one reads as nothing.
+    QTemporaryFile f(Path + QStringLiteral(".XXXXXX"));
+    if (!f.open())
         return false;
     const quint32 fields[3] = {kCacheVersion, quint32(Picture.width()), quint32(Picture.height())};
-    f.write(kMagic, 4);
-    f.write(reinterpret_cast<const char*>(fields), sizeof fields);
-    f.write(reinterpret_cast<const char*>(Picture.bits()), qint64(Picture.pixelCount() * 4));
-    return f.commit();
+    const qint64 bytes = qint64(Picture.pixelCount() * 4);
+    const bool written = f.write(kMagic, 4) == 4 && f.write(reinterpret_cast<const char*>(fields), sizeof fields) == sizeof fields
+        && f.write(reinterpret_cast<const char*>(Picture.bits()), bytes) == bytes && f.flush();
+    f.close();
+    if (!written || std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(Path).constData()) != 0)
+        return false;
+    f.setAutoRemove(false);
+    return true;
 }
 
 bool TThumbnailMaker::MakeEdited(Bitmap32& Target, const QString& FileName, const state::TEditorParamState& St, int W,

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QString>
 
 #include "imaging/Bitmap32.h"
@@ -50,7 +51,7 @@ public:
     bool Make(imaging::Bitmap32& Target, const QString& FileName, int W, int H);
 
     // The settings a photograph's cell shows, or false for none (nothing stored, "Авто" chosen).
-    bool StoredSettings(const QString& FileName, state::TEditorParamState& St) const;
+    bool StoredSettings(const QString& FileName, state::TEditorParamState& St);
 
     // The per-user folder of edited pictures: "thumbnails" in the cache location.
     static QString DefaultCacheDir();
@@ -70,7 +71,9 @@ private:
                     int H);
 
     std::unique_ptr<raw::TPyLibraw> FDecoder;
-    std::unique_ptr<state::TParamsLastUsed> FMemory;
+    std::unique_ptr<state::TParamsLastUsed> FMemory; // its open folder holds the marks last read
+    QString FMarksFolder;
+    QList<qint64> FMarksStamp; // sizes and times of the data files the marks were read from
     QString FCacheDir;
 };
 
