@@ -542,7 +542,7 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
     QSignalSpy imageLoaded(&helper, &dravik::editor::TMainHelper::imageLoaded);
     emit browser->GridView()->activated(grid.index(row));
     QVERIFY(imageLoaded.wait(120000));
-    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsBusy() && !helper.IsLoading(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsBusy() && !helper.IsLoading(), 30000);
     auto* strip = form.findChild<dravik::app::BrowserFilmStrip*>();
     QVERIFY(strip);
     QTRY_VERIFY_WITH_TIMEOUT(strip->Grid().GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2")) >= 0, 10000);
@@ -551,7 +551,7 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
     QSignalSpy stored(&helper, &dravik::editor::TMainHelper::paramsStored);
     form.findChild<QSlider*>(QStringLiteral("TrackBarSaturation"))->setValue(-100);
     QVERIFY(stored.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != embedded, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != embedded, 30000);
     const TCellPicture grey = grid.Cell(row).Picture;
     QVERIFY(grey->width() <= browser->GridView()->ThumbWidth() && grey->height() <= browser->GridView()->ThumbHeight());
     QCOMPARE(grey->width(), embedded->width()); // the same framing as the camera's preview
@@ -560,6 +560,11 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
         return strip->Grid().Cell(strip->Grid().GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2"))).Picture;
     };
     QTRY_COMPARE(stripCell(), grey);
+    const QByteArray shot = qgetenv("DRAVIK_BROWSER_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QVERIFY(browser->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-edited.png")));
+        QVERIFY(strip->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-strip.png")));
+    }
 
     // Kept in the per-user cache, one picture for the photograph.
     const QString cacheDir = dravik::browse::TThumbnailMaker::DefaultCacheDir();
@@ -577,7 +582,7 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
     stored.clear();
     form.findChild<QSlider*>(QStringLiteral("TrackBarBrightness"))->setValue(60);
     QVERIFY(stored.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != grey, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != grey, 30000);
     const TCellPicture brighter = grid.Cell(row).Picture;
     QVERIFY(colouredShare(*brighter) < 0.01);
     QVERIFY2(meanLevel(*brighter) > meanLevel(*grey) + 10,
