@@ -215,7 +215,10 @@ bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorPara
     if (!FMemory)
         return false;
     // The folder's marks are read once and again only when its data files change, so a
-    // photograph without settings costs a look-up, not a read of the whole folder's data.
+    // photograph without settings costs a look-up, not a read of the whole folder's data. A mark
+    // comes or goes with a change of size; the settings themselves are read afresh each time,
+    // since a file system with coarse times (FAT on a memory card) may keep both size and time
+    // over a new brightness.
     const QFileInfo photo(FileName);
     const QString folder = photo.absolutePath();
     const QFileInfo own(folder + u'/' + QLatin1String(state::TParamsLastUsed::kDataFileName));
