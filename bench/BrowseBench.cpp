@@ -151,8 +151,9 @@ void benchThumbnail(const QStringList& samples)
     std::vector<double> ratios;
     for (const QString& s : samples) {
         imaging::Bitmap32 probe;
-        if (!reader(probe, s, w, h))
-            continue; // no embedded thumbnail: nothing to compare
+        raw::TPyLibraw probeDecoder;
+        if (!probeDecoder.LoadThumbnailToIEBitmap(&probe, s, w, h))
+            continue; // no embedded thumbnail: developed instead (ThumbnailBench), nothing to compare here
         std::vector<double> ours;
         std::vector<double> reference;
         for (int round = 0; round < 15; ++round) {
@@ -254,7 +255,18 @@ int main(int argc, char** argv)
     }
     benchListing(samples);
     benchThumbnail(samples);
-    benchThreads(samples);
-    benchMemory(samples);
+    // The loader's folder figures are of embedded thumbnails; files without one are developed
+    // (ThumbnailBench measures that) and would swamp them.
+    QStringList embedded;
+    for (const QString& s : samples) {
+        imaging::Bitmap32 probe;
+        raw::TPyLibraw decoder;
+        if (decoder.LoadThumbnailToIEBitmap(&probe, s, 139, 102))
+            embedded << s;
+    }
+    if (embedded.isEmpty())
+        embedded = samples;
+    benchThreads(embedded);
+    benchMemory(embedded);
     return 0;
 }

@@ -104,11 +104,13 @@ output::Bytes encodePpm(const imaging::Bitmap32& bitmap)
 
 bool isSupportedImagePath(const QString& path) { return formatOf(path) != Format::Unknown; }
 
-QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path)
+QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path, bool pngWhenUnknown)
 {
     if (bitmap.isEmpty())
         return QStringLiteral("nothing to write: the image is empty");
-    const Format format = formatOf(path);
+    Format format = formatOf(path);
+    if (format == Format::Unknown && pngWhenUnknown)
+        format = Format::Png;
     if (format == Format::Unknown)
         return QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(path);
     try {

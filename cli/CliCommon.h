@@ -51,8 +51,9 @@ std::optional<int> parseInt(const QString& option, const QString& text, int min,
 
 // Writes the bitmap as 8-bit RGB PNG or binary PPM, chosen by the extension of path (".png",
 // ".ppm", any case), through a temporary file in the target folder renamed over the target, so a
-// failure never leaves a partial file. Returns an empty string or an error text.
-QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path);
+// failure never leaves a partial file. Returns an empty string or an error text. With
+// pngWhenUnknown a name of no known extension gets PNG (file managers hand out temporary names).
+QString writeRgbImage(const imaging::Bitmap32& bitmap, const QString& path, bool pngWhenUnknown = false);
 // True when writeRgbImage knows the extension of path.
 bool isSupportedImagePath(const QString& path);
 

@@ -1,6 +1,9 @@
-// dravik-cli thumb [--box WxH] IN OUT.png: the embedded thumbnail, upright.
+// dravik-cli thumb [--box WxH] IN OUT.png: the embedded thumbnail, upright, or a reduced
+// development of a file without one. Desktop file managers run it as their RAW thumbnailer.
+#include <QFileInfo>
+
 #include "CliCommon.h"
-#include "imaging/ImageAdjustments.h"
+#include "browse/ThumbnailMaker.h"
 #include "raw/TPyLibraw.h"
 
 namespace dravik::cli {
@@ -8,6 +11,16 @@ namespace dravik::cli {
 namespace {
 
 const char kUsage[] = "usage: dravik-cli thumb [--box WxH] IN OUT.png|OUT.ppm";
+
+// Names that promise a picture type this command does not write; any other name without ".png"
+// or ".ppm" (a file manager's temporary file) gets PNG.
+bool namesOtherImageType(const QString& path)
+{
+    static const QStringList kOther = {QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                       QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+                                       QStringLiteral("webp")};
+    return kOther.contains(QFileInfo(path).suffix().toLower());
+}
 
 bool parseBox(const QString& text, int& w, int& h, QString& error)
 {
@@ -43,7 +56,7 @@ int cmdThumb(const QStringList& args)
     const QStringList rest = reader.rest();
     if (rest.size() != 2)
         return failUsage(QLatin1String(kUsage));
-    if (!isSupportedImagePath(rest[1]))
+    if (!isSupportedImagePath(rest[1]) && namesOtherImageType(rest[1]))
         return failUsage(QStringLiteral("cannot tell the output format of '%1' (use .png or .ppm)").arg(rest[1]));
 
     raw::TPyLibraw decoder;
@@ -51,16 +64,13 @@ int cmdThumb(const QStringList& args)
     bool loaded = false;
     {
         QuietStderr quiet;
-        loaded = decoder.LoadThumbnailToIEBitmap(&thumbnail, rest[0], boxW, boxH);
+        // Fitted into the box, never enlarged.
+        loaded = browse::EmbeddedOrDeveloped(decoder, rest[0], boxW, boxH, thumbnail);
     }
     if (!loaded)
         return failDecoder(decoder);
     warnIfPartial(decoder, rest[0]);
-    // A JPEG thumbnail comes at the reduced decoding scale that still covers the box; the command
-    // line promises a picture inside the box, so finish the fit (never enlarging).
-    if (boxW > 0 && boxH > 0 && (thumbnail.width() > boxW || thumbnail.height() > boxH))
-        imaging::ResizeBitmap32(&thumbnail, boxW, boxH, true);
-    const QString writeError = writeRgbImage(thumbnail, rest[1]);
+    const QString writeError = writeRgbImage(thumbnail, rest[1], true);
     return writeError.isEmpty() ? 0 : fail(writeError);
 }
 

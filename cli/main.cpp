@@ -27,7 +27,7 @@ const Command kCommands[] = {
     {"info", dravik::cli::cmdInfo, "info FILE                       shooting data, sizes and parameters as JSON"},
     {"develop", dravik::cli::cmdDevelop, "develop [options] IN OUT        develop a RAW file into PNG or PPM"},
     {"params", dravik::cli::cmdParams, "params FILE                     the photograph's remembered settings as JSON"},
-    {"thumb", dravik::cli::cmdThumb, "thumb [--box WxH] IN OUT        the embedded thumbnail, upright"},
+    {"thumb", dravik::cli::cmdThumb, "thumb [--box WxH] IN OUT        the embedded thumbnail, upright (a reduced development without one)"},
     {"convert", dravik::cli::cmdConvert, "convert (--auto|--own|...) ...  batch conversion to JPEG/PNG/BMP/TIFF (convert --help)"},
 };
 

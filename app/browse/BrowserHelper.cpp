@@ -18,6 +18,12 @@ TBrowserHelper::TBrowserHelper(TBrowserPage* Page, BrowserFilmStrip* Strip, stat
 {
     if (ParamsEditor)
         FStrip->View()->Delegate()->SetMarkOf(BrowserImagesDelegate::MarksOf(ParamsEditor));
+    // A picture made again in the browser (a photograph's settings changed) goes to the strip.
+    QObject::connect(&FPage->Grid(), &QAbstractItemModel::dataChanged, FStrip,
+                     [this](const QModelIndex& From, const QModelIndex& To) {
+                         for (int row = From.row(); row <= To.row(); ++row)
+                             PictureChanged(row);
+                     });
     // A strip cell drawn without its picture asks for the pictures the browser has by now; the
     // copy runs after the paint, never inside it.
     FStrip->View()->Delegate()->SetOnMissingPicture([this] {
@@ -57,6 +63,20 @@ void TBrowserHelper::BottomBrowserUpdate(bool Reload, bool SetSelection)
         const QString path = QFileInfo(FPathSelectedImg).isFile() ? FPathSelectedImg : FPathCurrentImg;
         FStrip->SelectCaption(QFileInfo(path).fileName(), true);
     }
+}
+
+void TBrowserHelper::PictureChanged(int Row)
+{
+    const browse::TBrowserGridModel& grid = FPage->Grid();
+    if (!grid.IsValidIndex(Row) || grid.Cell(Row).Tag != browse::ctFile || !grid.Cell(Row).Picture)
+        return;
+    const QString browsed = browse::WithTrailingSlash(FPage->ParamsLastUsedBrowser().Directory());
+    if (browse::WithTrailingSlash(FEditorFolder).toLower() != browsed.toLower())
+        return;
+    browse::TBrowserGridModel& strip = FStrip->Grid();
+    const int to = strip.GetImageIndexByCaption(grid.Cell(Row).Caption);
+    if (strip.IsValidIndex(to) && strip.Cell(to).Picture && strip.Cell(to).Picture != grid.Cell(Row).Picture)
+        strip.SetPicture(to, grid.Cell(Row).Picture, strip.Cell(to).Tag);
 }
 
 int TBrowserHelper::RAWFilesInBrowserCount() const

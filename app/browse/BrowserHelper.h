@@ -31,6 +31,8 @@ public:
     // Brings the film strip in step with the browser grid (nothing when the editor holds a
     // photograph of another folder); with SetSelection the edited file is selected and centred.
     void BottomBrowserUpdate(bool Reload, bool SetSelection);
+    // Gives the strip's cell the browser cell's new picture (row of the browser grid).
+    void PictureChanged(int Row);
     // The number of RAW file cells of the browser grid.
     int RAWFilesInBrowserCount() const;
 

@@ -114,6 +114,9 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
         strip->View()->viewport()->update();
     };
     QObject::connect(&Helper, &editor::TMainHelper::paramsStored, page, repaintMarks);
+    // The cell shows the stored settings: a change makes its picture again.
+    QObject::connect(&Helper, &editor::TMainHelper::paramsStored, page,
+                     [page](const QString& path) { page->RefreshThumbnail(path); });
     QObject::connect(&Helper, &editor::TMainHelper::fileMarkedSaved, page, repaintMarks);
     QObject::connect(page, &TBrowserPage::GoEditorRequested, &Form,
                      [form] { form->PageButton(TMainForm::pgEditor)->click(); });

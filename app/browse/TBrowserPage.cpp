@@ -30,6 +30,7 @@
 #include "browse/TFormEditFavorites.h"
 #include "browse/TFormFavorites.h"
 #include "browse/TThreadPreview.h"
+#include "browse/ThumbnailMaker.h"
 #include "browse/ThumbSizeMath.h"
 #include "state/SettingsStore.h"
 #include "state/TParamsLastUsed.h"
@@ -159,7 +160,10 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
         },
         [this] { return FolderChangeCallback(); });
 
-    FLoader = std::make_unique<browse::TThreadPreview>(Threads);
+    // Photographs with stored settings show them; their pictures are kept in the user's cache.
+    FLoader = std::make_unique<browse::TThreadPreview>(
+        Threads, browse::TThreadPreview::EditedThumbnailReaders(state::SettingsStore::AppDataDir(),
+                                                                browse::TThumbnailMaker::DefaultCacheDir()));
     connect(FLoader.get(), &browse::TThreadPreview::OnStarted, this, &TBrowserPage::OnThumbnailsLoadStarted);
     connect(FLoader.get(), &browse::TThreadPreview::OnFinished, this, &TBrowserPage::OnThumbnailsLoadFinished);
 
@@ -357,6 +361,22 @@ void TBrowserPage::BrowserImagesDblClick(const QModelIndex& Index)
     } else if (info.isFile()) {
         emit OpenInEditorRequested(target);
     }
+}
+
+void TBrowserPage::RefreshThumbnail(const QString& FilePath)
+{
+    const QFileInfo file(FilePath);
+    if (browse::WithTrailingSlash(file.absolutePath()).compare(CurrentFolder(), Qt::CaseInsensitive) != 0)
+        return;
+    const int row = FGrid.GetImageIndexByCaption(file.fileName());
+    if (!FGrid.IsValidIndex(row))
+        return;
+    browse::TBrowserCell& cell = FGrid.MutableCell(row);
+    if (cell.Tag != browse::ctFile && cell.Tag != browse::ctNoPhoto)
+        return;
+    // The old picture stays until the new one is ready.
+    cell.NeedsReload = true;
+    FLoader->ResumeLoad();
 }
 
 QString TBrowserPage::SelectedFilePath() const

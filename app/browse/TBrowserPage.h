@@ -54,6 +54,8 @@ public:
     bool OpenFolder(const QString& Path);
     // Full path of the selected file cell, or empty.
     QString SelectedFilePath() const;
+    // Makes the picture of a photograph of the shown folder again (its stored settings changed).
+    void RefreshThumbnail(const QString& FilePath);
 
     browse::TBrowserGridModel& Grid() { return FGrid; }
     BrowserImagesView* GridView() const { return FGridView; }

@@ -10,6 +10,7 @@
 
 #include "browse/FolderListing.h"
 #include "browse/RawExtensions.h"
+#include "browse/ThumbnailMaker.h"
 #include "imaging/ImageAdjustments.h"
 #include "raw/TPyLibraw.h"
 
@@ -72,7 +73,17 @@ ThumbnailReader TThreadPreview::RawThumbnailReader()
 {
     auto decoder = std::make_shared<raw::TPyLibraw>();
     return [decoder](Bitmap32& Target, const QString& FileName, int W, int H) {
-        return decoder->LoadThumbnailToIEBitmap(&Target, FileName, W, H);
+        return EmbeddedOrDeveloped(*decoder, FileName, W, H, Target);
+    };
+}
+
+ThumbnailReaderFactory TThreadPreview::EditedThumbnailReaders(const QString& AppDataDir, const QString& CacheDir)
+{
+    return [AppDataDir, CacheDir]() -> ThumbnailReader {
+        auto maker = std::make_shared<TThumbnailMaker>(AppDataDir, CacheDir);
+        return [maker](Bitmap32& Target, const QString& FileName, int W, int H) {
+            return maker->Make(Target, FileName, W, H);
+        };
     };
 }
 

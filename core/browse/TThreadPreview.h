@@ -29,7 +29,7 @@ public:
     virtual int ThumbHeight() const = 0;
 };
 
-// Reads the embedded thumbnail of a RAW file, upright and reduced toward W x H, into Target.
+// Reads the picture of a RAW file's cell, upright and reduced toward W x H, into Target.
 using ThumbnailReader = std::function<bool(imaging::Bitmap32& Target, const QString& FileName, int W, int H)>;
 // Makes one reader per loader thread, called on that thread (each gets its own RAW decoder).
 using ThumbnailReaderFactory = std::function<ThumbnailReader()>;
@@ -81,8 +81,11 @@ public:
     static constexpr int kFolderSlotWidth = 79;
     static constexpr int kFolderSlotHeight = 58;
 
-    // The reader used when no factory is given: a RAW decoder's embedded-thumbnail operation.
+    // The reader used when no factory is given: a RAW decoder's embedded thumbnail, or the
+    // reduced development of a file without one.
     static ThumbnailReader RawThumbnailReader();
+    // Readers that show a photograph's stored editor settings (see TThumbnailMaker).
+    static ThumbnailReaderFactory EditedThumbnailReaders(const QString& AppDataDir, const QString& CacheDir);
 
     TCellPicture FolderImage;
     TCellPicture NoPhotoImage;

@@ -209,7 +209,8 @@ void BrowserFilmStripTest::clicksEnterAndWheel()
 
     // Each wheel notch moves the strip by one cell: down to the right, up to the left.
     QScrollBar* bar = view->horizontalScrollBar();
-    QVERIFY(bar->maximum() > 2 * view->CellWidth());
+    // The view lays its cells out again after the resizes above once events run.
+    QTRY_VERIFY(bar->maximum() > 2 * view->CellWidth());
     bar->setValue(0);
     const QPointF at = view->viewport()->rect().center();
     QWheelEvent down(at, view->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,17 +17,26 @@
 #include <QToolButton>
 
 #include "FolderFixture.h"
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "SettingsSandbox.h"
 #include "QtSampleSkip.h"
 #include "TestSamples.h"
+#include "browse/BrowserFilmStrip.h"
 #include "browse/BrowserImagesView.h"
+#include "browse/BrowserPageBinding.h"
 #include "browse/FolderListing.h"
 #include "browse/ShellTreeView.h"
 #include "browse/RawExtensions.h"
 #include "browse/TBrowserPage.h"
 #include "browse/TThreadPreview.h"
+#include "browse/ThumbnailMaker.h"
+#include "editor/TMainHelper.h"
+#include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "state/TParamsLastUsed.h"
+#include "window/TMainForm.h"
 
 using dravik::app::BrowserImagesView;
 using dravik::app::TBrowserPage;
@@ -49,6 +59,8 @@ private slots:
     void largeFolderIsListedAndSettles();
     void placesLeadToTheirFolders();
     void cellPicturesComeFromTheDataFolderOrAreDrawn();
+    void rawWithoutPreviewGetsADevelopedPictureAndOpens();
+    void editedPhotographShowsItsSettingsInGridAndStrip();
 
 private:
     QString folderWithSamples();
@@ -68,6 +80,8 @@ private:
     }
 
     std::unique_ptr<dravik::test::SettingsSandbox> sandbox;
+    std::unique_ptr<QTemporaryDir> cacheHome; // the per-user cache, fresh for each test
+    QByteArray previousCacheHome;
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<TBrowserPage> page;
     std::unique_ptr<QSignalSpy> finished;
@@ -90,6 +104,13 @@ void BrowserPageTest::initTestCase()
 void BrowserPageTest::init()
 {
     sandbox = std::make_unique<dravik::test::SettingsSandbox>();
+    // Inside the cache folder the test run gives (the build tree), never the user's own.
+    previousCacheHome = qgetenv("XDG_CACHE_HOME");
+    const QString cacheBase = previousCacheHome.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(previousCacheHome);
+    QDir().mkpath(cacheBase);
+    cacheHome = std::make_unique<QTemporaryDir>(cacheBase + QStringLiteral("/BrowserPageTest-XXXXXX"));
+    QVERIFY(cacheHome->isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome->path()));
     root = std::make_unique<QTemporaryDir>();
     QVERIFY(root->isValid());
     page = std::make_unique<TBrowserPage>();
@@ -104,6 +125,11 @@ void BrowserPageTest::cleanup()
     finished.reset();
     page.reset();
     root.reset();
+    if (previousCacheHome.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", previousCacheHome);
+    cacheHome.reset();
     sandbox.reset();
 }
 
@@ -404,6 +430,181 @@ void BrowserPageTest::cellPicturesComeFromTheDataFolderOrAreDrawn()
     QCOMPARE(second.Pictures().Folder->width(), 190);
     QCOMPARE(second.Pictures().Folder->pixel(5, 5), 0xFF0AC81Eu);
     QVERIFY(second.Pictures().NoPhoto->width() > 2);
+}
+
+namespace {
+
+// Share of the pixels whose colour channels differ by more than a little: 0 for a grey picture.
+double colouredShare(const dravik::imaging::Bitmap32& b)
+{
+    if (b.isEmpty())
+        return 0;
+    size_t coloured = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const uint32_t c = b.pixel(x, y);
+            const int r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
+            if (std::max({r, g, bl}) - std::min({r, g, bl}) > 12)
+                ++coloured;
+        }
+    return double(coloured) / double(b.pixelCount());
+}
+
+double meanLevel(const dravik::imaging::Bitmap32& b)
+{
+    double sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const uint32_t c = b.pixel(x, y);
+            sum += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255);
+        }
+    return b.isEmpty() ? 0 : sum / (3.0 * double(b.pixelCount()));
+}
+
+} // namespace
+
+void BrowserPageTest::rawWithoutPreviewGetsADevelopedPictureAndOpens()
+{
+    // Files whose makers embedded no preview: their picture is developed from the RAW data.
+    DRAVIK_QREQUIRE_SAMPLE(chart, "colorchart.dng");
+    const QString dir = root->filePath(QStringLiteral("no-preview"));
+    QDir().mkpath(dir);
+    QStringList names{QStringLiteral("colorchart.dng")};
+    QVERIFY(dravik::test::linkOrCopy(chart, dir + QStringLiteral("/colorchart.dng")));
+    const QString kodak = dravik::test::samplePath(QStringLiteral("RAW_KODAK_C330_FORMAT_NONE_YRGB.raw"));
+    if (!kodak.isEmpty()) {
+        names << QFileInfo(kodak).fileName();
+        QVERIFY(dravik::test::linkOrCopy(kodak, dir + u'/' + names.last()));
+    }
+    dravik::test::writeFile(dir + QStringLiteral("/broken.dng"), "not a RAW file");
+    page->ShowStartFolder(dir);
+    QVERIFY(waitLoaded());
+
+    QSignalSpy open(page.get(), &TBrowserPage::OpenInEditorRequested);
+    const TBrowserGridModel& grid = page->Grid();
+    for (const QString& name : names) {
+        const int row = grid.GetImageIndexByCaption(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        const TBrowserCell& c = grid.Cell(row);
+        QVERIFY2(c.Tag == ctFile, qPrintable(name));
+        QVERIFY(c.Picture && c.Picture != page->Pictures().NoPhoto);
+        QVERIFY(c.Picture->width() <= page->GridView()->ThumbWidth());
+        QVERIFY(c.Picture->height() <= page->GridView()->ThumbHeight());
+        // Fitted to the box: it touches two of its sides.
+        QVERIFY2(c.Picture->width() >= page->GridView()->ThumbWidth() - 1
+                     || c.Picture->height() >= page->GridView()->ThumbHeight() - 1,
+                 qPrintable(name));
+        QVERIFY2(meanLevel(*c.Picture) > 20, qPrintable(name)); // a picture, not a black box
+        QVERIFY(grid.flags(grid.index(row)) & Qt::ItemIsSelectable);
+        page->GridView()->SelectRow(row, true);
+        QCOMPARE(page->SelectedFilePath(), dir + u'/' + name);
+        const int before = open.count();
+        emit page->GridView()->activated(grid.index(row));
+        QCOMPARE(open.count(), before + 1);
+        QCOMPARE(open.last().at(0).toString(), dir + u'/' + name);
+    }
+    QVERIFY(colouredShare(*grid.Cell(grid.GetImageIndexByCaption(QStringLiteral("colorchart.dng"))).Picture) > 0.2);
+    // A file that is no RAW file at all stays without a picture.
+    QCOMPARE(grid.Cell(grid.GetImageIndexByCaption(QStringLiteral("broken.dng"))).Tag, ctNoPhoto);
+}
+
+void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
+{
+    // The whole program over a folder with one photograph: the browser, the editor and the strip.
+    DRAVIK_QREQUIRE_SAMPLE(sample, "IMG_5952.CR2");
+    const QString dir = root->filePath(QStringLiteral("edit"));
+    QDir().mkpath(dir);
+    const QString photo = dir + QStringLiteral("/IMG_5952.CR2");
+    QVERIFY(QFile::copy(sample, photo));
+    page.reset(); // the program's own browser page below
+
+    dravik::raw::CancelRAWProcessing = false;
+    dravik::editor::TMainHelper helper(dravik::state::SettingsStore::AppDataDir());
+    dravik::app::TMainForm form(helper);
+    form.GetHooks().OpenUrl = [](const QUrl&) {};
+    form.GetHooks().MessageBox = [](const QString&, const QString&, int, int) { return int(QMessageBox::Ok); };
+    QVERIFY(form.OpenPath(dir));
+    dravik::app::InstallBrowserPage(form, helper);
+    auto* browser = qobject_cast<TBrowserPage*>(form.PageWidget(dravik::app::TMainForm::pgBrowser));
+    QVERIFY(browser);
+    QSignalSpy loadedAll(browser, &TBrowserPage::ThumbnailsLoadFinished);
+    form.resize(1200, 800);
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(loadedAll.count() > 0, 60000);
+    const TBrowserGridModel& grid = browser->Grid();
+    const int row = grid.GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2"));
+    QVERIFY(row >= 0);
+    const TCellPicture embedded = grid.Cell(row).Picture;
+    QVERIFY(embedded && embedded->width() > 40);
+    QVERIFY(colouredShare(*embedded) > 0.05);
+
+    // Opened from the grid, then edited: saturation all the way down.
+    QSignalSpy imageLoaded(&helper, &dravik::editor::TMainHelper::imageLoaded);
+    emit browser->GridView()->activated(grid.index(row));
+    QVERIFY(imageLoaded.wait(120000));
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsBusy() && !helper.IsLoading(), 30000);
+    auto* strip = form.findChild<dravik::app::BrowserFilmStrip*>();
+    QVERIFY(strip);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->Grid().GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2")) >= 0, 10000);
+    QCOMPARE(grid.Cell(row).Picture, embedded); // opening alone stores no edit
+
+    QSignalSpy stored(&helper, &dravik::editor::TMainHelper::paramsStored);
+    form.findChild<QSlider*>(QStringLiteral("TrackBarSaturation"))->setValue(-100);
+    QVERIFY(stored.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != embedded, 30000);
+    const TCellPicture grey = grid.Cell(row).Picture;
+    QVERIFY(grey->width() <= browser->GridView()->ThumbWidth() && grey->height() <= browser->GridView()->ThumbHeight());
+    QCOMPARE(grey->width(), embedded->width()); // the same framing as the camera's preview
+    QVERIFY2(colouredShare(*grey) < 0.01, qPrintable(QString::number(colouredShare(*grey))));
+    const auto stripCell = [&] {
+        return strip->Grid().Cell(strip->Grid().GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2"))).Picture;
+    };
+    QTRY_COMPARE(stripCell(), grey);
+    const QByteArray shot = qgetenv("DRAVIK_BROWSER_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QVERIFY(browser->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-edited.png")));
+        QVERIFY(strip->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-strip.png")));
+    }
+
+    // Kept in the per-user cache, one picture for the photograph.
+    const QString cacheDir = dravik::browse::TThumbnailMaker::DefaultCacheDir();
+    QVERIFY2(cacheDir.startsWith(cacheHome->path()), qPrintable(cacheDir));
+    const auto cached = [&] {
+        QStringList files;
+        QDirIterator it(cacheDir, {QStringLiteral("*.dkth")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    QCOMPARE(cached().size(), 1);
+
+    // A further edit follows: brighter, still grey; the picture of the earlier settings goes.
+    stored.clear();
+    form.findChild<QSlider*>(QStringLiteral("TrackBarBrightness"))->setValue(60);
+    QVERIFY(stored.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(grid.Cell(row).Picture != grey, 30000);
+    const TCellPicture brighter = grid.Cell(row).Picture;
+    QVERIFY(colouredShare(*brighter) < 0.01);
+    QVERIFY2(meanLevel(*brighter) > meanLevel(*grey) + 10,
+             qPrintable(QStringLiteral("%1 -> %2").arg(meanLevel(*grey)).arg(meanLevel(*brighter))));
+    QTRY_COMPARE(stripCell(), brighter);
+    QTRY_COMPARE(cached().size(), 1);
+
+    // The next start reads the picture back from the cache.
+    dravik::imaging::Bitmap32 kept;
+    QVERIFY(dravik::browse::TThumbnailMaker::ReadCacheFile(cached().first(), kept));
+    form.close();
+    dravik::raw::CancelRAWProcessing = false;
+    helper.CancelAll();
+    page = std::make_unique<TBrowserPage>();
+    finished = std::make_unique<QSignalSpy>(page.get(), &TBrowserPage::ThumbnailsLoadFinished);
+    page->show();
+    page->ShowStartFolder(dir);
+    QVERIFY(waitLoaded());
+    const TCellPicture again = page->Grid().Cell(page->Grid().GetImageIndexByCaption(QStringLiteral("IMG_5952.CR2"))).Picture;
+    QVERIFY(again);
+    QVERIFY(*again == *brighter);
+    QCOMPARE(cached().size(), 1);
 }
 
 DRAVIK_QTEST_MAIN_WITH_SAMPLES(BrowserPageTest)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its Data folder, a desktop entry and an icon where a Linux
-# desktop finds them, and the program started through bin/ finds Data beside its real file.
+# cmake --install puts the program, its Data folder, a desktop entry, a thumbnailer entry and an
+# icon where a Linux desktop finds them, and the programs started through bin/ find Data beside
+# their real files. (install_thumbnailer.sh runs the thumbnailer's command on the samples.)
 set -u
 source "$(dirname "$0")/lib/common.bash"
 
@@ -12,7 +13,7 @@ failures=0
 
 cmake --install "$build" --prefix "$work/usr" --component Unspecified >/dev/null || fail "cmake --install failed"
 prefix=$work/usr
-for f in lib/dravik/dravik lib/dravik/Data/Images/CUR_GRAB.png lib/dravik/Data/Images/CUR_EYEDROPPER.png \
+for f in lib/dravik/dravik lib/dravik/dravik-cli share/thumbnailers/dravik.thumbnailer lib/dravik/Data/Images/CUR_GRAB.png lib/dravik/Data/Images/CUR_EYEDROPPER.png \
     lib/dravik/Data/Presets/_Default.dkpf \
     share/applications/dravik.desktop share/icons/hicolor/scalable/apps/dravik.svg; do
     [[ -e "$prefix/$f" ]] || fail "$f not installed"
@@ -23,6 +24,26 @@ done
 [[ -L "$prefix/bin/dravik" ]] || fail "bin/dravik is not a link"
 [[ "$(readlink -f "$prefix/bin/dravik")" == "$(readlink -f "$prefix/lib/dravik/dravik")" ]] || fail "bin/dravik points elsewhere"
 [[ -d "$(dirname "$(readlink -f "$prefix/bin/dravik")")/Data" ]] || fail "no Data beside the linked program"
+[[ -L "$prefix/bin/dravik-cli" && -x "$prefix/bin/dravik-cli" ]] || fail "bin/dravik-cli is not a working link"
+[[ "$(readlink -f "$prefix/bin/dravik-cli")" == "$(readlink -f "$prefix/lib/dravik/dravik-cli")" ]] \
+    || fail "bin/dravik-cli points elsewhere"
+# The thumbnailer entry: our command with the box, input and output, for the RAW types.
+thumbnailer=$prefix/share/thumbnailers/dravik.thumbnailer
+grep -qx '\[Thumbnailer Entry\]' "$thumbnailer" || fail "thumbnailer group"
+grep -qx 'Exec=dravik-cli thumb --box %sx%s %i %o' "$thumbnailer" || fail "thumbnailer Exec"
+types=$(sed -n 's/^MimeType=//p' "$thumbnailer")
+for t in image/x-canon-cr2 image/x-canon-cr3 image/x-adobe-dng image/x-nikon-nef image/x-sony-arw image/x-fuji-raf \
+    image/x-kodak-kdc image/x-panasonic-rw; do
+    [[ ";$types" == *";$t;"* ]] || fail "thumbnailer lacks $t"
+done
+# Every RAW type this system's MIME database gives to an extension the browser lists.
+if [[ -r /usr/share/mime/globs2 ]]; then
+    for ext in cr2 raf nef orf rw2 dng srw arw crw raw kdc dcr cr3 pef nrw rwl iiq 3fr erf mef mos mrw sr2 srf; do
+        while read -r t; do
+            [[ -z "$t" || ";$types" == *";$t;"* ]] || fail "thumbnailer lacks $t (*.$ext)"
+        done < <(grep -i ":\*\.$ext\$" /usr/share/mime/globs2 | cut -d: -f2)
+    done
+fi
 # The desktop entry starts the command with a file and names the icon.
 grep -qx 'Exec=dravik %f' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Exec"
 grep -qx 'Icon=dravik' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Icon"

@@ -1,0 +1,212 @@
+// The browser's pictures that are made rather than read, as ratios against references run in the
+// same process, one pair per run (the order alternating), min / median / max over the runs:
+//   edited-first  the picture of a photograph with stored settings, made with an empty cache
+//                 (settings read, reduced development, corrections, cache written), against a
+//                 half-size development of the same file with the same settings (open, develop
+//                 and correct through the pipeline, as the editor's preview) (target: at most 1.3x)
+//   edited-cached the same picture read back from the cache (settings read, key, file read, fit),
+//                 against reading the embedded thumbnail into the same box (target: at most 1.2x)
+//   no-preview    the reduced development of a file without an embedded preview, against its
+//                 half-size "Авто" development (no target; the first sight of such a file)
+// Usage: ThumbnailBench [runs] [samples folder]   (default: 9 runs, the shared samples)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "TestSamples.h"
+#include "browse/RawExtensions.h"
+#include "browse/ThumbSizeMath.h"
+#include "browse/ThumbnailMaker.h"
+#include "pipeline/DevelopPipeline.h"
+#include "raw/TPyLibraw.h"
+#include "state/StateHost.h"
+#include "state/TParamsLastUsed.h"
+
+using namespace dravik;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double timeMs(const std::function<void()>& fn)
+{
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return {};
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// The editor as the folder memory sees it when it stores a photograph's settings.
+class EditorSettings : public state::StateHost {
+public:
+    state::UpdateFlags& updateFlags() override { return FFlags; }
+    state::TEditorParamState prevParamState() const override { return State; }
+    state::TEditorParamState editorStateFromForm() override { return State; }
+    void editorStateToForm(const state::TEditorParamState& s) override { State = s; }
+    state::TSaveParamState saveStateFromForm() override { return {}; }
+    void saveStateToForm(const state::TSaveParamState&) override {}
+    state::PresetComboBox* presetComboBox(state::TParamsType) override { return nullptr; }
+    bool askPresetName(QString&) override { return false; }
+    state::DialogAnswer messageBox(const QString&, const QString&, state::DialogIcon, state::DialogButtons) override
+    {
+        return state::DialogAnswer::Ok;
+    }
+    state::TEditorParamState State;
+
+private:
+    state::UpdateFlags FFlags;
+};
+
+// One run of a pair, the order alternating from run to run; appends both times and their ratio.
+struct Pairs {
+    std::vector<double> ours, reference, ratios;
+    void run(int Run, const std::function<void()>& Ours, const std::function<void()>& Reference)
+    {
+        double a = 0, b = 0;
+        if (Run % 2) {
+            a = timeMs(Ours);
+            b = timeMs(Reference);
+        } else {
+            b = timeMs(Reference);
+            a = timeMs(Ours);
+        }
+        ours.push_back(a);
+        reference.push_back(b);
+        ratios.push_back(a / b);
+    }
+};
+
+bool halfSizeDevelopment(const QString& file, const state::TEditorParamState* st = nullptr)
+{
+    raw::TPyLibraw decoder;
+    decoder.RAWParameters()->HalfSize = true;
+    imaging::Bitmap32 out;
+    return decoder.OpenRAWFile(file, false) && pipeline::DevelopState(decoder, st, true, {}, out);
+}
+
+void report(const char* what, const QString& file, const Pairs& p, const char* against)
+{
+    const Spread r = spread(p.ratios);
+    std::printf("%-13s %-36s ratio min %.2f median %.2f max %.2f  (ours median %.1f ms, %s %.1f ms, %zu runs)\n", what,
+                qPrintable(QFileInfo(file).fileName()), r.min, r.median, r.max, spread(p.ours).median, against,
+                spread(p.reference).median, p.ratios.size());
+}
+
+void benchSample(const QString& sample, int runs)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("photos"));
+    const QString appData = tmp.filePath(QStringLiteral("appdata"));
+    const QString cache = tmp.filePath(QStringLiteral("cache"));
+    QDir().mkpath(dir);
+    QDir().mkpath(appData);
+    const QString photo = dir + u'/' + QFileInfo(sample).fileName();
+    if (!QFile::copy(sample, photo))
+        return;
+    const browse::TThumbCellSize cell = browse::ThumbCellSizeForTrackBar(0);
+    const int w = cell.Width - 8;
+    const int h = cell.Height - 8;
+
+    raw::TPyLibraw probe;
+    imaging::Bitmap32 embedded;
+    const bool hasPreview = probe.LoadThumbnailToIEBitmap(&embedded, photo, w, h);
+
+    // A photograph without its own preview, never edited.
+    if (!hasPreview) {
+        Pairs pairs;
+        for (int run = 0; run < runs; ++run) {
+            // A fresh name each run: the run's memory keeps what it made once.
+            const QString copy = dir + QStringLiteral("/fresh-%1.").arg(run) + QFileInfo(sample).suffix();
+            QFile::copy(sample, copy);
+            raw::TPyLibraw decoder;
+            imaging::Bitmap32 out;
+            pairs.run(
+                run, [&] { browse::EmbeddedOrDeveloped(decoder, copy, w, h, out); },
+                [&] { halfSizeDevelopment(copy); });
+        }
+        report("no-preview", sample, pairs, "half-size");
+    }
+
+    // Settings as the editor stores them: brighter, more contrast and colour, a crop.
+    state::TEditorParamState settings;
+    {
+        EditorSettings editor;
+        editor.State.Brightness = 20;
+        editor.State.Contrast = 15;
+        editor.State.Saturation = 10;
+        editor.State.ExposureShift = 10;
+        editor.State.Levels = imaging::TLevelsParams {};
+        editor.State.CropRect = {0.1f, 0.1f, 0.9f, 0.9f};
+        state::TParamsLastUsed memory(appData, &editor);
+        memory.OpenDirectory(dir);
+        if (!memory.SetParamsForFile(photo)) {
+            std::printf("edited        %s: the settings could not be stored\n", qPrintable(sample));
+            return;
+        }
+        settings = memory.ReadStoredParams(photo).value_or(state::StoredPhotoParams {}).State;
+    }
+
+    Pairs first;
+    for (int run = 0; run < runs; ++run) {
+        QDir(cache).removeRecursively();
+        imaging::Bitmap32 out;
+        first.run(
+            run,
+            [&] {
+                browse::TThumbnailMaker maker(appData, cache);
+                maker.Make(out, photo, w, h);
+            },
+            [&] { halfSizeDevelopment(photo, &settings); });
+    }
+    report("edited-first", sample, first, "half-size");
+
+    if (!hasPreview)
+        return; // nothing embedded to compare the cache with
+    browse::TThumbnailMaker maker(appData, cache);
+    raw::TPyLibraw decoder;
+    Pairs cached;
+    for (int run = 0; run < runs * 3; ++run) {
+        imaging::Bitmap32 out;
+        cached.run(run, [&] { maker.Make(out, photo, w, h); }, [&] { decoder.LoadThumbnailToIEBitmap(&out, photo, w, h); });
+    }
+    report("edited-cached", sample, cached, "embedded");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(7, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : test::samplesDir();
+    QStringList samples;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        if (browse::IsRawFile(fi.fileName()))
+            samples << fi.absoluteFilePath();
+    }
+    if (samples.isEmpty()) {
+        std::fprintf(stderr, "no RAW samples in %s\n", qPrintable(folder));
+        return 1;
+    }
+    for (const QString& s : samples)
+        benchSample(s, runs);
+    return 0;
+}

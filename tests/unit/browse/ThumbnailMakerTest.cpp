@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "../state/FakeStateHost.h"
+#include "FolderFixture.h"
+#include "TestSamples.h"
+#include "browse/ThumbnailMaker.h"
+#include "raw/TPyLibraw.h"
+#include "state/TParamsLastUsed.h"
+
+using dravik::browse::TThumbnailMaker;
+using dravik::imaging::Bitmap32;
+using dravik::state::TEditorParamState;
+using dravik::state::TParamsLastUsed;
+
+namespace {
+
+// A photograph folder, the application-data folder and a cache folder in one scratch folder.
+struct Scratch {
+    QTemporaryDir tmp;
+    QString photos = tmp.filePath(QStringLiteral("photos"));
+    QString appData = tmp.filePath(QStringLiteral("appdata")) + u'/';
+    QString cache = tmp.filePath(QStringLiteral("cache"));
+    Scratch()
+    {
+        QDir().mkpath(photos);
+        QDir().mkpath(appData);
+    }
+    // Stores State (or "Авто" when null) for Photo as the editor does.
+    bool store(const QString& Photo, const TEditorParamState* State)
+    {
+        dravik::state::test::FakeStateHost host;
+        host.editorCombo.items = {QStringLiteral("Авто"), QStringLiteral("Пользовательский")};
+        host.editorCombo.index = State ? 1 : 0;
+        if (State)
+            host.editor = *State;
+        TParamsLastUsed memory(appData, &host);
+        memory.OpenDirectory(photos);
+        return memory.SetParamsForFile(Photo);
+    }
+    QStringList cached() const
+    {
+        QStringList files;
+        QDirIterator it(cache, {QStringLiteral("*.dkth")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+};
+
+TEditorParamState brighter(int Brightness)
+{
+    TEditorParamState st;
+    st.Levels = dravik::imaging::TLevelsParams {};
+    st.Brightness = Brightness;
+    return st;
+}
+
+} // namespace
+
+TEST(ThumbnailMaker, CacheKeyFollowsTheFileTheSettingsAndTheSize)
+{
+    Scratch s;
+    const QString photo = s.photos + QStringLiteral("/a.cr2");
+    dravik::test::writeFile(photo, "0123456789");
+    const TEditorParamState base = brighter(10);
+    const QString key = TThumbnailMaker::CacheFileName(s.cache, photo, base, 320);
+    EXPECT_EQ(key, TThumbnailMaker::CacheFileName(s.cache, photo, base, 320));
+    EXPECT_TRUE(key.startsWith(s.cache + u'/'));
+
+    struct Case {
+        const char* what;
+        std::function<void(TEditorParamState&)> change;
+    };
+    const Case cases[] = {
+        {"brightness", [](TEditorParamState& st) { st.Brightness = 11; }},
+        {"gamma", [](TEditorParamState& st) { st.Gamma = 40; }},
+        {"turn", [](TEditorParamState& st) { st.FlipRel = 1; }},
+        {"white balance", [](TEditorParamState& st) { st.WhiteBalanceManualMul.G = 3; }},
+        {"levels", [](TEditorParamState& st) { st.Levels.f_gamma[0] = 1.2; }},
+        {"crop", [](TEditorParamState& st) { st.CropRect = {0.1f, 0.1f, 0.9f, 0.8f}; }},
+    };
+    for (const Case& c : cases) {
+        TEditorParamState st = base;
+        c.change(st);
+        EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, st, 320), key) << c.what;
+    }
+    EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, base, 640), key);
+    // Another photograph, or the same one rewritten.
+    EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, s.photos + QStringLiteral("/b.cr2"), base, 320), key);
+    dravik::test::writeFile(photo, "0123456789abc");
+    EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, base, 320), key);
+}
+
+TEST(ThumbnailMaker, CacheFilesReadBackWholeOrNotAtAll)
+{
+    Scratch s;
+    Bitmap32 picture(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            picture.setPixel(x, y, 0xFF000000u | uint32_t(x * 30 + y));
+    const QString path = s.cache + QStringLiteral("/p/one.dkth");
+    ASSERT_TRUE(TThumbnailMaker::WriteCacheFile(path, picture));
+    Bitmap32 back;
+    ASSERT_TRUE(TThumbnailMaker::ReadCacheFile(path, back));
+    EXPECT_TRUE(back == picture);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    QByteArray otherVersion = whole;
+    otherVersion[4] = char(otherVersion[4] + 1);
+    const QByteArray damaged[] = {whole.left(whole.size() - 1), whole.left(10), QByteArray("DKTH"),
+                                  QByteArray("not a picture at all, but long enough"), otherVersion, whole + "x"};
+    for (const QByteArray& bytes : damaged) {
+        dravik::test::writeFile(path, bytes);
+        Bitmap32 out;
+        EXPECT_FALSE(TThumbnailMaker::ReadCacheFile(path, out)) << bytes.size();
+    }
+    Bitmap32 none;
+    EXPECT_FALSE(TThumbnailMaker::ReadCacheFile(s.cache + QStringLiteral("/missing.dkth"), none));
+    EXPECT_FALSE(TThumbnailMaker::WriteCacheFile(path, Bitmap32()));
+}
+
+TEST(ThumbnailMaker, StoredSettingsFollowTheFolderMemory)
+{
+    Scratch s;
+    const QString photo = s.photos + QStringLiteral("/IMG_1.CR2");
+    const QString other = s.photos + QStringLiteral("/IMG_2.CR2");
+    dravik::test::writeFile(photo, "raw");
+    dravik::test::writeFile(other, "raw");
+    TThumbnailMaker maker(s.appData, s.cache);
+    TEditorParamState st;
+    EXPECT_FALSE(maker.StoredSettings(photo, st)); // nothing stored
+
+    const TEditorParamState first = brighter(30);
+    ASSERT_TRUE(s.store(photo, &first));
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 30);
+    EXPECT_FALSE(maker.StoredSettings(other, st));
+
+    // A later store is seen by the same maker (the file keeps its size: only the time tells).
+    QThread::msleep(20);
+    const TEditorParamState second = brighter(60);
+    ASSERT_TRUE(s.store(photo, &second));
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 60);
+
+    // "Авто" chosen again: no edit to show.
+    QThread::msleep(20);
+    ASSERT_TRUE(s.store(photo, nullptr));
+    EXPECT_FALSE(maker.StoredSettings(photo, st));
+
+    // Without a folder memory nothing is shown.
+    TThumbnailMaker plain(QString(), s.cache);
+    EXPECT_FALSE(plain.StoredSettings(photo, st));
+}
+
+TEST(ThumbnailMaker, EditedPictureIsMadeOnceAndFollowsTheSettings)
+{
+    const QString sample = dravik::test::samplePath(QStringLiteral("RAW_KODAK_DC50.KDC"));
+    if (sample.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found in " << dravik::test::samplesDir().toStdString();
+    Scratch s;
+    const QString photo = s.photos + QStringLiteral("/DC50.KDC");
+    ASSERT_TRUE(QFile::copy(sample, photo));
+    TThumbnailMaker maker(s.appData, s.cache);
+    Bitmap32 embedded;
+    ASSERT_TRUE(maker.Make(embedded, photo, 100, 75));
+    EXPECT_TRUE(s.cached().isEmpty()); // no settings: the camera's own thumbnail, nothing kept
+
+    const TEditorParamState dark = brighter(-80);
+    ASSERT_TRUE(s.store(photo, &dark));
+    Bitmap32 first;
+    ASSERT_TRUE(maker.Make(first, photo, 100, 75));
+    EXPECT_LE(first.width(), 100);
+    EXPECT_LE(first.height(), 75);
+    EXPECT_FALSE(first == embedded);
+    ASSERT_EQ(s.cached().size(), 1);
+
+    // Read back, not made again: a changed cache file shows.
+    Bitmap32 marker(first.width(), first.height());
+    marker.fill(0xFF00FF00u);
+    ASSERT_TRUE(TThumbnailMaker::WriteCacheFile(s.cached().first(), marker));
+    Bitmap32 again;
+    ASSERT_TRUE(maker.Make(again, photo, 100, 75));
+    EXPECT_TRUE(again == marker);
+
+    // New settings: a new picture, and the old one is dropped.
+    QThread::msleep(20);
+    const TEditorParamState light = brighter(80);
+    ASSERT_TRUE(s.store(photo, &light));
+    Bitmap32 second;
+    ASSERT_TRUE(maker.Make(second, photo, 100, 75));
+    EXPECT_FALSE(second == marker);
+    EXPECT_FALSE(second == first);
+    EXPECT_EQ(s.cached().size(), 1);
+}
+
+TEST(ThumbnailMaker, FileWithoutPreviewIsDevelopedIntoTheBox)
+{
+    const QString sample = dravik::test::samplePath(QStringLiteral("colorchart.dng"));
+    if (sample.isEmpty())
+        GTEST_SKIP() << "sample colorchart.dng not found in " << dravik::test::samplesDir().toStdString();
+    dravik::raw::TPyLibraw decoder;
+    Bitmap32 none;
+    ASSERT_FALSE(decoder.LoadThumbnailToIEBitmap(&none, sample, 100, 100)); // what makes it a case
+    struct Box {
+        int w, h;
+    };
+    for (const Box b : {Box{100, 100}, Box{160, 50}, Box{500, 500}}) {
+        Bitmap32 out;
+        ASSERT_TRUE(dravik::browse::EmbeddedOrDeveloped(decoder, sample, b.w, b.h, out)) << b.w;
+        EXPECT_LE(out.width(), b.w);
+        EXPECT_LE(out.height(), b.h);
+        EXPECT_TRUE(out.width() == b.w || out.height() == b.h) << out.width() << "x" << out.height();
+    }
+    Bitmap32 out;
+    EXPECT_FALSE(dravik::browse::EmbeddedOrDeveloped(decoder, sample + QStringLiteral(".missing"), 100, 100, out));
+}
