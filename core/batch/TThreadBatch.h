@@ -56,7 +56,8 @@ struct TBatchConfig {
 
     // Files converted at once, each on a worker thread of its own; 0: one per processor core.
     int Jobs = 0;
-    // Write the shooting data as EXIF into JPEG and TIFF files (the wizard leaves it off).
+    // Write the shooting data as EXIF into JPEG and TIFF files (the wizard and the command line
+    // turn it on; a bare configuration writes none).
     bool WriteExif = false;
     // The application-data directory, where the per-folder memory keeps its fallback file.
     QString AppDataDirectory;
