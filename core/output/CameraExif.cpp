@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 
 #include <exiv2/error.hpp>
 #include <exiv2/image.hpp>
 #include <exiv2/value.hpp>
+#include <exiv2/xmp_exiv2.hpp>
 
 #include <QFile>
 
@@ -132,14 +134,27 @@ void copyTags(const Exiv2::ExifData& from, Exiv2::ExifData& to)
 
 } // namespace
 
-void QuietExiv2()
+void PrepareExiv2()
 {
-    // Exiv2 reports oddities of the files it reads on stderr; a damaged tag is not the user's concern.
-    static const bool quiet = [] {
+    static const bool prepared = [] {
+        // Exiv2 reports oddities of the files it reads on stderr; a damaged tag is not the
+        // user's concern.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // Exiv2 parses a RAW file's XMP packet (DNG files carry one) with a toolkit that is not
+        // thread-safe by itself; several files are read at once in a batch.
+        static std::recursive_mutex xmpToolkit;
+        Exiv2::XmpParser::initialize(
+            [](void* mutex, bool lock) {
+                auto* m = static_cast<std::recursive_mutex*>(mutex);
+                if (lock)
+                    m->lock();
+                else
+                    m->unlock();
+            },
+            &xmpToolkit);
         return true;
     }();
-    (void)quiet;
+    (void)prepared;
 }
 
 std::shared_ptr<const CameraExif> ReadCameraExif(const QString& Path)
@@ -156,7 +171,7 @@ std::shared_ptr<const CameraExif> ReadCameraExif(const QString& Path)
     const uchar* data = file.map(0, size);
     if (!data)
         return nullptr;
-    QuietExiv2();
+    PrepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())

@@ -40,6 +40,21 @@ Exiv2::URational exposureFraction(double seconds)
     return {uint32_t(std::llround(seconds * 10)), 10};
 }
 
+Bytes encodeApp1(const Exiv2::ExifData& tags)
+{
+    Exiv2::Blob tiff;
+    Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, tags);
+    if (tiff.empty())
+        throw CodecError("EXIF: cannot build the block");
+    static constexpr uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes out(sizeof kHeader + tiff.size());
+    std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
+    std::copy(tiff.begin(), tiff.end(), out.begin() + sizeof kHeader);
+    if (out.size() > 65533)
+        throw CodecError("EXIF: the block is larger than a JPEG marker can hold");
+    return out;
+}
+
 } // namespace
 
 Exiv2::ExifData OutputExif(const ExifFields& Fields, ExifTarget Target, int Width, int Height)
@@ -98,21 +113,9 @@ Exiv2::ExifData OutputExif(const ExifFields& Fields, ExifTarget Target, int Widt
 
 Bytes buildExifApp1(const ExifFields& exif, int Width, int Height)
 {
-    Exiv2::Blob tiff;
-    try {
-        Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, OutputExif(exif, ExifTarget::Jpeg, Width, Height));
-    } catch (const std::exception& e) {
-        throw CodecError(std::string("EXIF: ") + e.what());
-    }
-    if (tiff.empty())
-        throw CodecError("EXIF: cannot build the block");
-    static constexpr uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
-    Bytes out(sizeof kHeader + tiff.size());
-    std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
-    std::copy(tiff.begin(), tiff.end(), out.begin() + sizeof kHeader);
-    if (out.size() > 65533)
-        throw CodecError("EXIF: the block is larger than a JPEG marker can hold");
-    return out;
+    return WriteWithExif(exif, "EXIF: ", [&](const ExifFields& fields) {
+        return encodeApp1(OutputExif(fields, ExifTarget::Jpeg, Width, Height));
+    });
 }
 
 } // namespace dravik::output

@@ -642,27 +642,27 @@ struct TiffOptionsFree {
 
 // The TIFF file with the EXIF tags added to its image directory (and its EXIF and GPS
 // directories), the pixels and the other tags as they were.
+Bytes withExifTags(const Bytes& tiff, const Exiv2::ExifData& added)
+{
+    auto file = Exiv2::ImageFactory::open(tiff.data(), long(tiff.size()));
+    file->readMetadata();
+    Exiv2::ExifData& tags = file->exifData();
+    for (const Exiv2::Exifdatum& tag : added)
+        tags[tag.key()] = tag.value();
+    file->writeMetadata();
+    Exiv2::BasicIo& io = file->io();
+    Bytes out(size_t(io.size()));
+    if (io.open() != 0 || io.read(out.data(), long(out.size())) != long(out.size()))
+        throw CodecError("TIFF encoder: cannot read the file back after adding the EXIF tags");
+    io.close();
+    return out;
+}
+
 Bytes withExifTags(const Bytes& tiff, const ExifFields& exif)
 {
-    QuietExiv2();
-    try {
-        auto file = Exiv2::ImageFactory::open(tiff.data(), long(tiff.size()));
-        file->readMetadata();
-        Exiv2::ExifData& tags = file->exifData();
-        for (const Exiv2::Exifdatum& tag : OutputExif(exif, ExifTarget::Tiff))
-            tags[tag.key()] = tag.value();
-        file->writeMetadata();
-        Exiv2::BasicIo& io = file->io();
-        Bytes out(size_t(io.size()));
-        if (io.open() != 0 || io.read(out.data(), long(out.size())) != long(out.size()))
-            throw CodecError("TIFF encoder: cannot read the file back after adding the EXIF tags");
-        io.close();
-        return out;
-    } catch (const CodecError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CodecError(std::string("TIFF encoder: EXIF: ") + e.what());
-    }
+    return WriteWithExif(exif, "TIFF encoder: EXIF: ", [&](const ExifFields& fields) {
+        return withExifTags(tiff, OutputExif(fields, ExifTarget::Tiff));
+    });
 }
 
 } // namespace
