@@ -40,15 +40,16 @@ extern "C" void onInterrupt(int)
 }
 
 const char* const kUsage =
-    "usage: dravik-cli convert (--auto | --own | --editor-preset FILE.dkpf)\n"
-    "         (--save-preset FILE.dkpf | --format jpg|png|bmp|tif [--quality N | --limit-kb N]\n"
+    "usage: dravik-cli convert (--auto | --own | --editor-preset PRESET)\n"
+    "         (--save-preset PRESET | --format jpg|png|bmp|tif [--quality N | --limit-kb N]\n"
     "          [--smooth N] [--size WxH | --percent N] [--linear|--bicubic])\n"
     "         --out DIR [--jobs N] [--memory MB] [--no-exif] [--shard K/N] [--files-from LIST] FILES...\n"
     "  --auto            develop with the camera's settings (black level 0), no corrections\n"
     "  --own             each photograph's remembered editor settings (as the editor saves it),\n"
     "                    the camera's settings for a photograph never edited\n"
-    "  --editor-preset   an editor preset file: development, corrections and levels\n"
-    "  --save-preset     a save preset file; or give the save settings directly:\n"
+    "  --editor-preset   an editor preset: development, corrections and levels\n"
+    "                    (a PRESET is a .dkpf file, or the name of one of the user's presets)\n"
+    "  --save-preset     a save preset; or give the save settings directly:\n"
     "  --format          output format (default settings: JPEG quality 80, 100 %, bicubic)\n"
     "  --quality N       JPEG quality 1..100\n"
     "  --limit-kb N      the highest JPEG quality of 100, 90, ..., 10 that stays under N KB\n"
@@ -324,7 +325,7 @@ private:
 bool loadPresetFile(const QString& path, state::TParamsType type, state::TPresetEntry& entry, QString* error)
 {
     if (!QFileInfo(path).isFile()) {
-        *error = QStringLiteral("no such file");
+        *error = QStringLiteral("no such file, nor a preset of that name");
         return false;
     }
     // The file does not say which kind of preset it is; a setting only that kind stores does.
@@ -442,6 +443,29 @@ Workers chooseWorkers(const Options& o, const QStringList& files)
 QString megabytes(qint64 bytes) { return QString::number((bytes + 512 * 1024) / (1024 * 1024)); }
 QString megapixels(qint64 pixels) { return QString::number(double(pixels) / 1e6, 'f', 1); }
 
+// The preset file an --editor-preset or --save-preset argument names: the file itself, or else the
+// preset of that displayed name (or file name) among the user's presets, then the shipped ones.
+// The argument unchanged when none matches (reading it then says there is no such file).
+QString presetFileOf(const QString& arg, state::DataKind kind, state::TParamsType type)
+{
+    if (QFileInfo(arg).isFile())
+        return arg;
+    const QString folder = state::SettingsStore::DataKindFolder(kind);
+    for (const QString& base : {state::SettingsStore::AppDataDir(), state::SettingsStore::InstallDataDir()}) {
+        state::TPresets list;
+        list.Init(QString(), type);
+        list.LoadFromDirectory(base + folder, true);
+        int i = list.FindByName(arg);
+        if (i < 0)
+            i = list.FindByFileName(arg.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive)
+                                        ? arg
+                                        : arg + QStringLiteral(".dkpf"));
+        if (i >= 0)
+            return base + folder + list.Entry(i)->FileName;
+    }
+    return arg;
+}
+
 } // namespace
 
 int cmdConvert(const QStringList& args)
@@ -463,7 +487,8 @@ int cmdConvert(const QStringList& args)
         base.Processing = batch::TProcessingMode::OwnSettings;
     } else {
         QString error;
-        if (!loadPresetFile(o.editorPreset, state::ptEditor, base.ProcessingPreset, &error))
+        const QString file = presetFileOf(o.editorPreset, state::DataKind::Presets, state::ptEditor);
+        if (!loadPresetFile(file, state::ptEditor, base.ProcessingPreset, &error))
             return usageError(QStringLiteral("cannot read the editor preset '%1': %2").arg(o.editorPreset, error));
         base.Processing = batch::TProcessingMode::Preset;
     }
@@ -472,7 +497,8 @@ int cmdConvert(const QStringList& args)
         state::TPresetEntry save;
         save.ParamsType = state::ptSave;
         QString error;
-        if (!loadPresetFile(o.savePreset, state::ptSave, save, &error))
+        const QString file = presetFileOf(o.savePreset, state::DataKind::SavePresets, state::ptSave);
+        if (!loadPresetFile(file, state::ptSave, save, &error))
             return usageError(QStringLiteral("cannot read the save preset '%1': %2").arg(o.savePreset, error));
         base.Save = save.ParamsSave;
     } else {

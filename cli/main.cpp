@@ -35,7 +35,8 @@ int usage(FILE* out)
 {
     std::fputs("usage: dravik-cli <command> [options]\n"
                "commands:\n"
-               "  help                            this text\n",
+               "  help                            this text\n"
+               "  --version                       the program's version\n",
                out);
     for (const Command& c : kCommands)
         std::fprintf(out, "  %s\n", c.help);
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
     const QString cmd = args.first();
     if (cmd == QLatin1String("help") || cmd == QLatin1String("--help") || cmd == QLatin1String("-h"))
         return usage(stdout);
+    if (cmd == QLatin1String("--version")) {
+        std::printf("dravik-cli %s\n", DRAVIK_VERSION);
+        return 0;
+    }
     for (const Command& c : kCommands)
         if (cmd == QLatin1String(c.name))
             return c.run(args.mid(1));

@@ -11,7 +11,10 @@ endif()
 
 # The thread-safe LibRaw build: several decoders run on different threads at once.
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
-pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET libexif)
+# Exiv2 reads the camera's EXIF tags from the RAW files and writes them into JPEG and TIFF files;
+# lcms2 makes the sRGB profile the written pictures carry.
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 find_package(TIFF REQUIRED)

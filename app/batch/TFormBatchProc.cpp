@@ -483,6 +483,9 @@ void TFormBatchProc::StartBatch()
     QDir().mkpath(config.DestinationDirectory);
     config.Files = FSelection->selectedNames();
     config.AppDataDirectory = state::SettingsStore::AppDataDir();
+    // Batch-converted photographs keep their shooting data (capture date, exposure, lens) as the
+    // editor's saves do: a photo library sorts and describes them by it.
+    config.WriteExif = true;
     // The preview needs no more than the view's size.
     config.LastImageMaxSide = std::max(FImgLastProc->width(), FImgLastProc->height()) * 2;
 

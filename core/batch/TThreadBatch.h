@@ -61,7 +61,8 @@ struct TBatchConfig {
     // peak for its photograph's size (DevelopmentPeakBytes): a worker whose photograph does not
     // fit waits for the others to finish theirs. 0: no limit, Jobs developments at once.
     qint64 MemoryBudget = 0;
-    // Write the shooting data as EXIF into JPEG and TIFF files (the wizard leaves it off).
+    // Write the shooting data as EXIF into JPEG and TIFF files (the wizard and the command line
+    // turn it on; a bare configuration writes none).
     bool WriteExif = false;
     // The application-data directory, where the per-folder memory keeps its fallback file.
     QString AppDataDirectory;

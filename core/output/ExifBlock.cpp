@@ -1,102 +1,121 @@
-// The JPEG APP1 block with the shooting data, built with libexif.
+// The EXIF tags of a written JPEG or TIFF, built with Exiv2: the shooting data, the camera's own
+// tags over it, and the description of the written picture.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 
-#include <libexif/exif-data.h>
-#include <libexif/exif-utils.h>
+#include <exiv2/exif.hpp>
+#include <exiv2/types.hpp>
 
+#include "output/ExifWriting.h"
 #include "output/ImageCodecs.h"
+
+#ifndef DRAVIK_VERSION
+#define DRAVIK_VERSION "2.0"
+#endif
 
 namespace dravik::output {
 
 namespace {
 
-constexpr ExifByteOrder kOrder = EXIF_BYTE_ORDER_INTEL;
 // Real values are stored as fractions over this denominator (enough for APEX and millimetres).
-constexpr uint32_t kDenominator = 100000;
+constexpr int32_t kDenominator = 100000;
 
-struct ExifDataUnref {
-    void operator()(ExifData* d) const { exif_data_unref(d); }
-};
-
-// Adds an entry with freshly allocated data of the given format and count; libexif then owns it.
-ExifEntry* addEntry(ExifData* data, ExifIfd ifd, ExifTag tag, ExifFormat format, unsigned long components)
+void setText(Exiv2::ExifData& data, const char* key, const std::string& text)
 {
-    ExifMem* mem = exif_mem_new_default();
-    ExifEntry* entry = exif_entry_new_mem(mem);
-    const size_t size = size_t(exif_format_get_size(format)) * components;
-    entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, ExifLong(size)));
-    entry->size = static_cast<unsigned int>(size);
-    entry->tag = tag;
-    entry->format = format;
-    entry->components = components;
-    exif_content_add_entry(data->ifd[ifd], entry);
-    exif_entry_unref(entry); // the content holds its own reference
-    exif_mem_unref(mem);
-    return entry;
+    if (!text.empty())
+        data[key] = text;
 }
 
-void addText(ExifData* data, ExifIfd ifd, ExifTag tag, const std::string& text)
+Exiv2::URational unsignedFraction(double value)
 {
-    if (text.empty())
-        return;
-    ExifEntry* e = addEntry(data, ifd, tag, EXIF_FORMAT_ASCII, text.size() + 1);
-    std::memcpy(e->data, text.c_str(), text.size() + 1);
+    return {uint32_t(std::llround(value * kDenominator)), uint32_t(kDenominator)};
 }
 
-void addRational(ExifData* data, ExifIfd ifd, ExifTag tag, double value)
+// An exposure time as cameras write it: 1/400 below a second, tenths of seconds above.
+Exiv2::URational exposureFraction(double seconds)
 {
-    ExifEntry* e = addEntry(data, ifd, tag, EXIF_FORMAT_RATIONAL, 1);
-    const ExifRational r{ExifLong(std::llround(value * kDenominator)), kDenominator};
-    exif_set_rational(e->data, kOrder, r);
+    if (seconds < 1.0)
+        return {1, uint32_t(std::max(1LL, std::llround(1.0 / seconds)))};
+    return {uint32_t(std::llround(seconds * 10)), 10};
 }
 
-void addSRational(ExifData* data, ExifIfd ifd, ExifTag tag, double value)
+Bytes encodeApp1(const Exiv2::ExifData& tags)
 {
-    ExifEntry* e = addEntry(data, ifd, tag, EXIF_FORMAT_SRATIONAL, 1);
-    const ExifSRational r{ExifSLong(std::llround(value * kDenominator)), ExifSLong(kDenominator)};
-    exif_set_srational(e->data, kOrder, r);
+    Exiv2::Blob tiff;
+    Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, tags);
+    if (tiff.empty())
+        throw CodecError("EXIF: cannot build the block");
+    static constexpr uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes out(sizeof kHeader + tiff.size());
+    std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
+    std::copy(tiff.begin(), tiff.end(), out.begin() + sizeof kHeader);
+    if (out.size() > 65533)
+        throw CodecError("EXIF: the block is larger than a JPEG marker can hold");
+    return out;
 }
 
 } // namespace
 
-Bytes buildExifApp1(const ExifFields& exif)
+Exiv2::ExifData OutputExif(const ExifFields& Fields, ExifTarget Target, int Width, int Height)
 {
-    std::unique_ptr<ExifData, ExifDataUnref> data(exif_data_new());
-    if (!data)
-        throw CodecError("EXIF: out of memory");
-    ExifData* d = data.get();
-    exif_data_set_byte_order(d, kOrder);
-    exif_data_set_data_type(d, EXIF_DATA_TYPE_COMPRESSED);
-    addText(d, EXIF_IFD_0, EXIF_TAG_MAKE, exif.make);
-    addText(d, EXIF_IFD_0, EXIF_TAG_MODEL, exif.model);
-    addText(d, EXIF_IFD_0, EXIF_TAG_DATE_TIME, exif.dateTime);
-    addText(d, EXIF_IFD_0, EXIF_TAG_ARTIST, exif.artist);
-    addText(d, EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, exif.description);
-    if (exif.apertureValue && *exif.apertureValue >= 0)
-        addRational(d, EXIF_IFD_EXIF, EXIF_TAG_APERTURE_VALUE, *exif.apertureValue);
-    if (exif.shutterSpeedValue)
-        addSRational(d, EXIF_IFD_EXIF, EXIF_TAG_SHUTTER_SPEED_VALUE, *exif.shutterSpeedValue);
-    if (exif.iso) {
-        ExifEntry* e = addEntry(d, EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, EXIF_FORMAT_SHORT, 1);
-        exif_set_short(e->data, kOrder, ExifShort(std::clamp(*exif.iso, 0, 65535)));
+    Exiv2::ExifData data;
+    setText(data, "Exif.Image.Make", Fields.make);
+    setText(data, "Exif.Image.Model", Fields.model);
+    setText(data, "Exif.Image.DateTime", Fields.dateTime);
+    setText(data, "Exif.Image.Artist", Fields.artist);
+    setText(data, "Exif.Image.ImageDescription", Fields.description);
+    if (Fields.apertureValue && *Fields.apertureValue >= 0)
+        data["Exif.Photo.ApertureValue"] = unsignedFraction(*Fields.apertureValue);
+    if (Fields.shutterSpeedValue)
+        data["Exif.Photo.ShutterSpeedValue"]
+            = Exiv2::Rational(int32_t(std::llround(*Fields.shutterSpeedValue * kDenominator)), kDenominator);
+    if (Fields.iso)
+        data["Exif.Photo.ISOSpeedRatings"] = uint16_t(std::clamp(*Fields.iso, 0, 65535));
+    if (Fields.focalLength)
+        data["Exif.Photo.FocalLength"] = unsignedFraction(*Fields.focalLength);
+    // The decoder's capture time is the capture time for files whose own tags do not say it.
+    setText(data, "Exif.Photo.DateTimeOriginal", Fields.dateTime);
+    setText(data, "Exif.Photo.DateTimeDigitized", Fields.dateTime);
+    if (Fields.camera) {
+        for (const Exiv2::Exifdatum& tag : Fields.camera->tags)
+            data[tag.key()] = tag.value();
+    } else {
+        // Nothing could be read of the camera's tags: the decoder's exposure stands in. (Where
+        // the tags were read, a missing or zero exposure means the camera recorded none, and
+        // the decoder's figure is only its placeholder.)
+        if (Fields.exposureTime && *Fields.exposureTime > 0)
+            data["Exif.Photo.ExposureTime"] = exposureFraction(*Fields.exposureTime);
+        if (Fields.fNumber && *Fields.fNumber > 0)
+            data["Exif.Photo.FNumber"] = Exiv2::URational(uint32_t(std::llround(*Fields.fNumber * 10)), 10);
     }
-    if (exif.focalLength)
-        addRational(d, EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH, *exif.focalLength);
 
-    unsigned char* raw = nullptr;
-    unsigned int size = 0;
-    exif_data_save_data(d, &raw, &size);
-    if (!raw)
-        throw CodecError("EXIF: cannot build the block");
-    Bytes out(raw, raw + size);
-    std::free(raw);
-    if (out.size() > 65533)
-        throw CodecError("EXIF: the block is larger than a JPEG marker can hold");
-    return out;
+    // The written picture: upright sRGB pixels, made by this program.
+    data["Exif.Image.Orientation"] = uint16_t(1);
+    data["Exif.Image.Software"] = std::string("Dravik " DRAVIK_VERSION);
+    data["Exif.Photo.ExifVersion"].setValue("48 50 51 50");   // "0232"
+    data["Exif.Photo.FlashpixVersion"].setValue("48 49 48 48"); // "0100"
+    data["Exif.Photo.ColorSpace"] = uint16_t(1);
+    if (Target == ExifTarget::Jpeg) {
+        // A TIFF file says these in its own image tags; a JPEG's EXIF block must.
+        data["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
+        data["Exif.Image.YResolution"] = Exiv2::URational(72, 1);
+        data["Exif.Image.ResolutionUnit"] = uint16_t(2); // inches
+        data["Exif.Image.YCbCrPositioning"] = uint16_t(1); // centred
+        data["Exif.Photo.ComponentsConfiguration"].setValue("1 2 3 0"); // Y Cb Cr
+        if (Width > 0 && Height > 0) {
+            data["Exif.Photo.PixelXDimension"] = uint32_t(Width);
+            data["Exif.Photo.PixelYDimension"] = uint32_t(Height);
+        }
+    }
+    return data;
+}
+
+Bytes buildExifApp1(const ExifFields& exif, int Width, int Height)
+{
+    return WriteWithExif(exif, "EXIF: ", [&](const ExifFields& fields) {
+        return encodeApp1(OutputExif(fields, ExifTarget::Jpeg, Width, Height));
+    });
 }
 
 } // namespace dravik::output

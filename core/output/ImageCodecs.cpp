@@ -16,8 +16,12 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <exiv2/basicio.hpp>
+#include <exiv2/image.hpp>
 #include <png.h>
 #include <tiffio.h>
+
+#include "output/ExifWriting.h"
 
 namespace dravik::output {
 
@@ -167,6 +171,8 @@ bool encodeJpegRaw(const JpegInput& image, int quality, int smoothing, const Byt
     jpeg_start_compress(&cinfo, TRUE);
     if (!exifApp1.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exifApp1.data(), unsigned(exifApp1.size()));
+    if (const Bytes& icc = SrgbIccProfile(); !icc.empty())
+        jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -552,6 +558,8 @@ bool encodePngRaw(const Image24& image, PngWriteState* st)
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Level 6 with adaptive filtering: a fair balance of size and speed for photographs.
     png_set_compression_level(png, 6);
+    if (const Bytes& icc = SrgbIccProfile(); !icc.empty())
+        png_set_iCCP(png, info, "sRGB", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, const_cast<png_bytep>(image.row(y)));
@@ -632,10 +640,29 @@ struct TiffOptionsFree {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
-void setText(TIFF* tif, uint32_t tag, const std::string& value)
+// The TIFF file with the EXIF tags added to its image directory (and its EXIF and GPS
+// directories), the pixels and the other tags as they were.
+Bytes withExifTags(const Bytes& tiff, const Exiv2::ExifData& added)
 {
-    if (!value.empty())
-        TIFFSetField(tif, tag, value.c_str());
+    auto file = Exiv2::ImageFactory::open(tiff.data(), long(tiff.size()));
+    file->readMetadata();
+    Exiv2::ExifData& tags = file->exifData();
+    for (const Exiv2::Exifdatum& tag : added)
+        tags[tag.key()] = tag.value();
+    file->writeMetadata();
+    Exiv2::BasicIo& io = file->io();
+    Bytes out(size_t(io.size()));
+    if (io.open() != 0 || io.read(out.data(), long(out.size())) != long(out.size()))
+        throw CodecError("TIFF encoder: cannot read the file back after adding the EXIF tags");
+    io.close();
+    return out;
+}
+
+Bytes withExifTags(const Bytes& tiff, const ExifFields& exif)
+{
+    return WriteWithExif(exif, "TIFF encoder: EXIF: ", [&](const ExifFields& fields) {
+        return withExifTags(tiff, OutputExif(fields, ExifTarget::Tiff));
+    });
 }
 
 } // namespace
@@ -786,16 +813,8 @@ Bytes encodeTiff(const Image24& image, const ExifFields* exif)
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    const bool withExifDir = exif && (exif->apertureValue || exif->shutterSpeedValue || exif->iso || exif->focalLength);
-    if (exif) {
-        setText(t, TIFFTAG_MAKE, exif->make);
-        setText(t, TIFFTAG_MODEL, exif->model);
-        setText(t, TIFFTAG_DATETIME, exif->dateTime);
-        setText(t, TIFFTAG_ARTIST, exif->artist);
-        setText(t, TIFFTAG_IMAGEDESCRIPTION, exif->description);
-    }
-    if (withExifDir)
-        TIFFSetField(t, TIFFTAG_EXIFIFD, uint64_t(0)); // placeholder, set once the directory is written
+    if (const Bytes& icc = SrgbIccProfile(); !icc.empty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
     // The predictor works in place on the row it is given, so each row goes through a copy.
     std::vector<uint8_t> row(image.stride());
     for (int y = 0; y < image.height; ++y) {
@@ -805,32 +824,11 @@ Bytes encodeTiff(const Image24& image, const ExifFields* exif)
     }
     if (!TIFFWriteDirectory(t))
         fail("cannot write the image directory");
-    if (withExifDir) {
-        if (TIFFCreateEXIFDirectory(t) != 0)
-            fail("cannot create the EXIF directory");
-        if (exif->apertureValue)
-            TIFFSetField(t, EXIFTAG_APERTUREVALUE, *exif->apertureValue);
-        if (exif->shutterSpeedValue)
-            TIFFSetField(t, EXIFTAG_SHUTTERSPEEDVALUE, *exif->shutterSpeedValue);
-        if (exif->iso) {
-            const uint16_t iso = uint16_t(std::min(*exif->iso, 65535));
-            TIFFSetField(t, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
-        }
-        if (exif->focalLength)
-            TIFFSetField(t, EXIFTAG_FOCALLENGTH, *exif->focalLength);
-        uint64_t exifOffset = 0;
-        if (!TIFFWriteCustomDirectory(t, &exifOffset))
-            fail("cannot write the EXIF directory");
-        // Back to the image directory to point it at the EXIF directory.
-        if (!TIFFSetDirectory(t, 0))
-            fail("cannot reopen the image directory");
-        TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
-        if (!TIFFRewriteDirectory(t))
-            fail("cannot update the image directory");
-    }
     tif.reset(); // TIFFClose flushes everything into mem
     if (!mem.error.empty())
         fail("");
+    if (exif)
+        return withExifTags(mem.data, *exif);
     return std::move(mem.data);
 }
 

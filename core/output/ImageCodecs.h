@@ -19,10 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The pixels of every written picture are sRGB, and every JPEG, PNG and TIFF says so with this
+// ICC profile (empty only when the colour library could not make it).
+const Bytes& SrgbIccProfile();
+
 // JPEG (baseline, 4:2:0, standard Huffman tables). quality 1..100, smoothing 0..100 is the
 // encoder's input smoothing factor. exifApp1, when not empty, is written as the APP1 marker
-// (see buildExifApp1). When cancel is given and becomes true the encoding stops early and
-// an empty result is returned.
+// (see buildExifApp1), followed by the sRGB profile. When cancel is given and becomes true the
+// encoding stops early and an empty result is returned.
 Bytes encodeJpeg(const Image24& image, int quality, int smoothing, const Bytes& exifApp1 = {},
                  const std::atomic<bool>* cancel = nullptr);
 
@@ -52,15 +56,16 @@ inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), da
 // 24-bit step. out is resized; on a damaged stream CodecError is thrown and out is left empty.
 void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out);
 
-// PNG, 8 bits per channel RGB, no metadata.
+// PNG, 8 bits per channel RGB, with the sRGB profile and no other metadata.
 Bytes encodePng(const Image24& image);
 // Windows BMP, 24 bits per pixel, uncompressed, bottom-up rows padded to four bytes.
 Bytes encodeBmp(const Image24& image);
-// TIFF, RGB 8 bits per channel, LZW with horizontal prediction; with exif the text tags go
-// into IFD0 and the exposure tags into an EXIF directory.
+// TIFF, RGB 8 bits per channel, LZW with horizontal prediction, with the sRGB profile; with exif
+// the tags of OutputExif (output/ExifWriting.h) for a picture of the image's size.
 Bytes encodeTiff(const Image24& image, const ExifFields* exif);
 
-// The JPEG APP1 payload ("Exif\0\0" + TIFF structure) for the fields; empty for no fields.
-Bytes buildExifApp1(const ExifFields& exif);
+// The JPEG APP1 payload ("Exif\0\0" + TIFF structure) for the fields, describing a written
+// picture of Width x Height pixels (the pixel dimension tags are left out when either is 0).
+Bytes buildExifApp1(const ExifFields& exif, int Width = 0, int Height = 0);
 
 } // namespace dravik::output

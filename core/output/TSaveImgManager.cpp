@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include "output/CameraExif.h"
 #include "output/JpegQualitySearch.h"
 #include "output/SafeFileWriter.h"
 #include "state/TSaveParamState.h"
@@ -108,7 +109,10 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
     ExifFields f;
     f.make = exif.Make.toStdString();
     f.model = exif.Model.toStdString();
-    f.artist = exif.Artist.toStdString();
+    // Cameras without an owner's name set write "unknown" there: no artist is known then.
+    const QString artist = exif.Artist.trimmed();
+    if (artist.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0)
+        f.artist = artist.toStdString();
     f.description = exif.Description.toStdString();
     // The APEX values need a logarithm: an aperture or exposure time of 0 means "not recorded",
     // and an f-number below 1 has no unsigned APEX value; those tags are left out.
@@ -116,6 +120,10 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
         f.apertureValue = 2.0 * std::log2(double(exif.Aperture));
     if (exif.ShutterSpeed > 0.0f)
         f.shutterSpeedValue = -std::log2(double(exif.ShutterSpeed));
+    if (exif.Aperture > 0.0f)
+        f.fNumber = double(exif.Aperture);
+    if (exif.ShutterSpeed > 0.0f)
+        f.exposureTime = double(exif.ShutterSpeed);
     if (exif.ISO > 0)
         f.iso = exif.ISO;
     if (exif.FocalLength > 0)
@@ -132,10 +140,8 @@ void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw:
     FSource.reset();
     FImgEnView = Image24FromBitmap32(Source);
     SetSize(FImgEnView.width, FImgEnView.height);
-    if (EXIF) {
-        FExif = ExifFieldsFromShootingData(*EXIF);
-        FHasExif = true;
-    }
+    if (EXIF)
+        SetShootingData(*EXIF);
 }
 
 void TSaveImgManager::AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> Source, const raw::TEXIFData* EXIF)
@@ -144,10 +150,21 @@ void TSaveImgManager::AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> So
     FImgEnView.clear();
     FSource = Source && !Source->isEmpty() ? std::move(Source) : nullptr;
     SetSize(FSource ? FSource->width() : 0, FSource ? FSource->height() : 0);
-    if (EXIF) {
-        FExif = ExifFieldsFromShootingData(*EXIF);
-        FHasExif = true;
-    }
+    if (EXIF)
+        SetShootingData(*EXIF);
+}
+
+void TSaveImgManager::SetShootingData(const raw::TEXIFData& EXIF)
+{
+    // The same photograph as last time (the save page assigns it for every preview) keeps the
+    // camera's tags already read.
+    std::shared_ptr<const CameraExif> camera = FExif.camera;
+    if (!FHasExif || EXIF.SourceFile != FExifSource)
+        camera = ReadCameraExif(EXIF.SourceFile);
+    FExif = ExifFieldsFromShootingData(EXIF);
+    FExif.camera = std::move(camera);
+    FExifSource = EXIF.SourceFile;
+    FHasExif = true;
 }
 
 void TSaveImgManager::SetSize(int Width, int Height)
@@ -189,7 +206,7 @@ void TSaveImgManager::Resample(float Percent, ResampleFilter Filter)
     Resample(scaledSide(FWidth, f), scaledSide(FHeight, f), Filter);
 }
 
-Bytes TSaveImgManager::ExifApp1() const { return FHasExif ? buildExifApp1(FExif) : Bytes{}; }
+Bytes TSaveImgManager::ExifApp1() const { return FHasExif ? buildExifApp1(FExif, FWidth, FHeight) : Bytes{}; }
 
 int TSaveImgManager::CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes)
 {

@@ -25,7 +25,7 @@ namespace dravik::output {
 // Resampling filter of a TInterpAlg value: iaLinear linear, anything else bicubic.
 ResampleFilter FilterOf(state::TInterpAlg alg);
 // The writer's EXIF fields for the shooting data; values the camera did not record
-// (0 or empty) are left out.
+// (0 or empty) are left out. The camera's own tags are not read here (see ReadCameraExif).
 ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif);
 
 // The image writer: turns a finished photograph into a JPEG, PNG, BMP or TIFF file.
@@ -44,7 +44,8 @@ public:
     TSaveImgManager() = default;
 
     // Replaces the working image by Source's colours (alpha dropped). With EXIF the shooting
-    // data becomes the image's EXIF fields; without, the fields stay as they were.
+    // data, and the camera's own tags read from its SourceFile, become the image's EXIF fields;
+    // without, the fields stay as they were.
     void AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF);
     // The same, sharing Source instead of copying it: a JPEG is then encoded straight from its
     // 32-bit pixels, and a 24-bit copy is made only when a resize or another format needs one.
@@ -98,6 +99,7 @@ public:
     const ExifFields& Exif() const { return FExif; }
 
 private:
+    void SetShootingData(const raw::TEXIFData& EXIF);
     Bytes ExifApp1() const;
     // The bytes of the file in that format (ioAny: JPEG).
     Bytes Encode(IOFileType FileType);
@@ -117,6 +119,7 @@ private:
     int FJpegSmoothing = 0;
     ExifFields FExif;
     bool FHasExif = false;
+    QString FExifSource; // the RAW file FExif's camera tags were read from
     int FQuality = 0;
     int64_t FLastOptSize = 0;
     // The JPEG file chosen by the last OptimizeJPEG, valid while the working image is its

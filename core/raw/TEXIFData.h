@@ -18,6 +18,8 @@ struct TEXIFData {
     int32_t ShotOrder = 0;
     QString Artist;
     QString Description;
+    // The RAW file the data was read from: the writer copies the camera's own tags from it.
+    QString SourceFile;
 
     bool operator==(const TEXIFData&) const = default;
 };

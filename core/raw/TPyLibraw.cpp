@@ -265,6 +265,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
 
     FFileName = FileName;
     ReadEXIFData(*data, FEXIFData);
+    FEXIFData.SourceFile = FileName;
     return true;
 }
 

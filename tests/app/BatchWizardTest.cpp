@@ -309,10 +309,17 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
     QCOMPARE(child<QPushButton>(*w, "ButtonCancel")->text(), QStringLiteral("Закрыть"));
     QVERIFY(!child<QLabel>(*w, "ImgLastProc")->pixmap().isNull());
 
+    // The shooting data goes along: the camera's capture time and lens (read by the command
+    // line's test with an independent reader; the bytes are the same below).
+    QFile dng(QDir(out.path()).filePath(QStringLiteral("canon_eos_6d.jpg")));
+    QVERIFY(dng.open(QIODevice::ReadOnly));
+    const QByteArray head = dng.read(64 * 1024);
+    QVERIFY(head.contains("2019:06:06 07:29:51"));
+    QVERIFY(head.contains("EF24-105mm f/4L IS USM"));
+
     // The command line with the same choices writes the same bytes.
     QStringList args{QStringLiteral("convert"), own ? QStringLiteral("--own") : QStringLiteral("--auto"),
-                     QStringLiteral("--format"), QStringLiteral("jpg"), QStringLiteral("--no-exif"),
-                     QStringLiteral("--out"), cliOut.path()};
+                     QStringLiteral("--format"), QStringLiteral("jpg"), QStringLiteral("--out"), cliOut.path()};
     for (const QString& f : FFiles)
         args << FFolder.filePath(f);
     QProcess cli;

@@ -42,6 +42,26 @@ write_project "$work/small-png.dkpf" \
 [[ "$(identify -format '%m %w %h' "$work/saved/RAW_KODAK_DC50.png" 2>/dev/null)" == "PNG 300 200" ]] ||
     fail "save preset image: $(identify "$work/saved/RAW_KODAK_DC50.png" 2>&1)"
 
+# --- presets by name: the user's preset folders, by displayed name or file name ----------------------
+appdata="$XDG_DATA_HOME/Zelmar Software/Dravik"
+mkdir -p "$appdata/Presets" "$appdata/SavePresets"
+cp "$work/warm.dkpf" "$appdata/Presets/0007.dkpf"
+cp "$work/small-png.dkpf" "$appdata/SavePresets/0003.dkpf"
+for names in "Warm|Small PNG" "warm|0003" "0007.dkpf|small png"; do
+    IFS='|' read -r editor save <<<"$names"
+    out="$work/named-${editor%%.*}"
+    "$CLI" convert --editor-preset "$editor" --save-preset "$save" --out "$out" "$photo" 2>/dev/null ||
+        fail "convert --editor-preset '$editor' --save-preset '$save'"
+    [[ "$(identify -format '%m %w %h' "$out/RAW_KODAK_DC50.png" 2>/dev/null)" == "PNG 300 200" ]] ||
+        fail "save preset '$save' by name: $(ls "$out" 2>&1)"
+    # The editor preset's development, made at the save preset's size.
+    "$CLI" convert --editor-preset "$work/warm.dkpf" --save-preset "$work/small-png.dkpf" --out "$work/by-file" \
+        "$photo" 2>/dev/null
+    cmp -s "$out/RAW_KODAK_DC50.png" "$work/by-file/RAW_KODAK_DC50.png" ||
+        fail "editor preset '$editor' by name differs from its file"
+    rm -rf "$work/by-file"
+done
+
 # --- a preset of the wrong kind: usage error, nothing written ------------------------------------------
 refused() {
     local what=$1 out=$2 rc=0
@@ -53,6 +73,9 @@ refused() {
 }
 refused "not a save preset" "$work/wrong1" --auto --save-preset "$work/warm.dkpf"
 refused "not an editor preset" "$work/wrong2" --editor-preset "$work/small-png.dkpf" --format png
+refused "nor a preset of that name" "$work/wrong3" --editor-preset "Cold" --format png
+# An editor preset's name is no save preset's.
+refused "nor a preset of that name" "$work/wrong4" --auto --save-preset "Warm"
 
 if ((failures)); then
     echo "$failures failure(s)"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its Data folder, a desktop entry, a thumbnailer entry and an
-# icon where a Linux desktop finds them, and the programs started through bin/ find Data beside
-# their real files. (install_thumbnailer.sh runs the thumbnailer's command on the samples.)
+# cmake --install puts the program, its Data folder, a desktop entry, a thumbnailer entry, the RAW
+# file types and an icon where a Linux desktop finds them, the programs started through bin/ find
+# Data beside their real files, and the command line comes with its manual page.
+# (install_thumbnailer.sh runs the thumbnailer's command on the samples.)
 set -u
 source "$(dirname "$0")/lib/common.bash"
 
 build=${DRAVIK_BIN_DIR:?DRAVIK_BIN_DIR is not set}/..
 [[ -x "$build/bin/dravik" ]] || { echo "SKIP: dravik is not built"; exit 77; }
+e2e_require_tools groff man update-mime-database
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -48,6 +50,46 @@ fi
 grep -qx 'Exec=dravik %f' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Exec"
 grep -qx 'Icon=dravik' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Icon"
 grep -qx 'Type=Application' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Type"
+
+# The command line beside the program, linked in bin, with its manual page.
+for f in lib/dravik/dravik-cli share/man/man1/dravik-cli.1 share/mime/packages/dravik.xml; do
+    [[ -e "$prefix/$f" ]] || fail "$f not installed"
+done
+[[ "$(readlink -f "$prefix/bin/dravik-cli")" == "$(readlink -f "$prefix/lib/dravik/dravik-cli")" ]] ||
+    fail "bin/dravik-cli is not a link to the installed one"
+version=$("$prefix/bin/dravik-cli" --version)
+[[ "$version" == "dravik-cli 2.0" ]] || fail "dravik-cli --version: '$version'"
+man_warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/share/man/man1/dravik-cli.1" 2>&1)
+[[ -z "$man_warnings" ]] || fail "the manual page has faults: $man_warnings"
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/dravik-cli.1" 2>/dev/null)
+for word in convert develop thumb --version --editor-preset --no-exif "EXIT STATUS"; do
+    grep -q -- "$word" <<<"$manual" || fail "the manual page does not mention $word"
+done
+
+# Every extension the browser accepts has a MIME type, from the system's database or from the
+# installed package file, and the desktop entry offers the program for each of them.
+# "type extension" for each glob of the shared-mime-info files given.
+globs() {
+    awk 'match($0, /<mime-type type="[^"]+"/) { type = substr($0, RSTART + 17, RLENGTH - 18) }
+         match($0, /<glob pattern="\*\.[^"]+"/) { print type, tolower(substr($0, RSTART + 17, RLENGTH - 18)) }' "$@"
+}
+system_mime=/usr/share/mime/packages/freedesktop.org.xml
+[[ -f "$system_mime" ]] || fail "no shared-mime-info database ($system_mime)"
+mapfile -t extensions < <(grep -o 'QStringLiteral("\.[a-z0-9]*")' "$DRAVIK_SOURCE_DIR/core/browse/RawExtensions.cpp" |
+    sed 's/.*"\.\(.*\)")/\1/')
+[[ ${#extensions[@]} -ge 12 ]] || fail "the browser's extensions not found (${#extensions[@]})"
+offered=";$(sed -n 's/^MimeType=//p' "$prefix/share/applications/dravik.desktop")"
+for ext in "${extensions[@]}"; do
+    type=$(globs "$prefix/share/mime/packages/dravik.xml" | awk -v e="$ext" '$2 == e { print $1; exit }')
+    [[ -n "$type" ]] || type=$(globs "$system_mime" | awk -v e="$ext" '$2 == e { print $1; exit }')
+    [[ -n "$type" ]] || { fail ".$ext has no MIME type"; continue; }
+    [[ "$offered" == *";$type;"* ]] || fail ".$ext ($type) is not in the desktop entry's MimeType"
+done
+# The package file adds only what the system lacks, and the installation updated its database.
+while read -r type ext; do
+    globs "$system_mime" | grep -q "^$type " && fail "$type is the system's already"
+    [[ -f "$prefix/share/mime/${type}.xml" ]] || fail "$type not in the installed MIME database"
+done < <(globs "$prefix/share/mime/packages/dravik.xml")
 
 [[ $failures -eq 0 ]] && echo "install layout: OK"
 exit $((failures > 0))

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -357,6 +359,100 @@ TEST(TSaveImgManager, ShootingDataReachesTheFile)
     EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ApertureValue")));
     EXPECT_FALSE(t.contains(QStringLiteral("ExifIFD:ShutterSpeedValue")));
     EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
+}
+
+// The camera's own tags, read from the file the shooting data came from, win over the decoder's
+// fields and reach JPEG and TIFF files; the file describes the written picture (upright, its
+// size, sRGB) and leaves the camera's thumbnail behind. When that file cannot be read, the
+// decoder's exposure and capture time stand in.
+TEST(TSaveImgManager, CameraTagsOfTheSourceFileReachTheFile)
+{
+    if (output::testing::exiftoolPath().isEmpty())
+        GTEST_SKIP() << "exiftool not installed (package libimage-exiftool-perl)";
+    QTemporaryDir dir;
+    const QString camera = dir.filePath(QStringLiteral("camera.jpg"));
+    const QString thumb = dir.filePath(QStringLiteral("thumb.jpg"));
+    for (const QString& path : {camera, thumb}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const Bytes jpeg = encodeJpeg(output::testing::makeTestImage(64, 48), 90, 0);
+        f.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size()));
+    }
+    QProcess tool;
+    tool.start(output::testing::exiftoolPath(),
+               {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Fixture"),
+                QStringLiteral("-Model=Fixture One"), QStringLiteral("-ISO=200"), QStringLiteral("-ExposureTime=1/250"),
+                QStringLiteral("-FNumber=4"), QStringLiteral("-DateTimeOriginal=2021:05:04 10:11:12"),
+                QStringLiteral("-SubSecTimeOriginal=345"), QStringLiteral("-OffsetTimeOriginal=+03:00"),
+                QStringLiteral("-LensMake=LensCo"), QStringLiteral("-LensModel=Zoom 10-20"),
+                QStringLiteral("-LensSerialNumber=L42"), QStringLiteral("-SerialNumber=B99"),
+                QStringLiteral("-Copyright=Fixture Owner"), QStringLiteral("-GPSLatitude=59.93"),
+                QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=30.31"),
+                QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-Orientation#=6"),
+                QStringLiteral("-ThumbnailImage<=") + thumb, camera});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    raw::TEXIFData exif = shootingData();
+    exif.Artist = QStringLiteral("unknown"); // a camera without its owner's name
+    exif.SourceFile = camera;
+    struct Expected {
+        const char* tag;
+        const char* value; // nullptr: absent
+    };
+    const Expected fromCamera[] = {
+        {"IFD0:Make", "Fixture"}, {"IFD0:Model", "Fixture One"}, {"ExifIFD:ISO", "200"},
+        {"ExifIFD:ExposureTime", "0.004"}, {"ExifIFD:FNumber", "4"},
+        {"ExifIFD:DateTimeOriginal", "2021:05:04 10:11:12"}, {"ExifIFD:SubSecTimeOriginal", "345"},
+        {"ExifIFD:OffsetTimeOriginal", "+03:00"}, {"ExifIFD:LensMake", "LensCo"},
+        {"ExifIFD:LensModel", "Zoom 10-20"}, {"ExifIFD:LensSerialNumber", "L42"},
+        {"ExifIFD:SerialNumber", "B99"}, {"IFD0:Copyright", "Fixture Owner"}, {"GPS:GPSLatitude", "59.93"},
+        {"GPS:GPSLongitudeRef", "E"}, {"IFD0:Orientation", "1"}, {"IFD0:Software", "Dravik 2.0"},
+        {"IFD0:ModifyDate", "2009:07:21 13:03:20"}, {"IFD0:Artist", nullptr}, {"IFD1:ThumbnailImage", nullptr},
+        {"ICC_Profile:ProfileDescription", "sRGB built-in"},
+    };
+    // The camera's file gone: what the decoder read.
+    const Expected fromDecoder[] = {
+        {"IFD0:Make", "Canon"}, {"ExifIFD:ISO", "640"}, {"ExifIFD:ExposureTime", "0.0025"},
+        {"ExifIFD:FNumber", "22"}, {"ExifIFD:DateTimeOriginal", "2009:07:21 13:03:20"},
+        {"ExifIFD:CreateDate", "2009:07:21 13:03:20"}, {"ExifIFD:LensModel", nullptr},
+        {"IFD0:Artist", "Photographer"}, {"IFD0:Orientation", "1"},
+    };
+    struct Case {
+        const char* name;
+        bool cameraFile;
+        const Expected* expected;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"c.jpg", true, fromCamera, std::size(fromCamera)},
+        {"c.tif", true, fromCamera, std::size(fromCamera)},
+        {"d.jpg", false, fromDecoder, std::size(fromDecoder)},
+        {"d.tif", false, fromDecoder, std::size(fromDecoder)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw::TEXIFData e = c.cameraFile ? exif : shootingData();
+        if (!c.cameraFile)
+            e.SourceFile = dir.filePath(QStringLiteral("gone.CR2"));
+        TSaveImgManager m;
+        m.AssignBitmap32(testBitmap(150, 100), &e);
+        m.Resample(75, 50, ResampleFilter::Bicubic);
+        ASSERT_TRUE(m.WriteFile(dir.filePath(QString::fromLatin1(c.name)), true));
+        const QJsonObject t = output::testing::exiftoolTags(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_FALSE(t.isEmpty());
+        for (size_t i = 0; i < c.count; ++i) {
+            const QString tag = QString::fromLatin1(c.expected[i].tag);
+            if (c.expected[i].value)
+                EXPECT_EQ(t.value(tag).toVariant().toString(), QString::fromUtf8(c.expected[i].value)) << c.expected[i].tag;
+            else
+                EXPECT_FALSE(t.contains(tag)) << c.expected[i].tag << " = " << t.value(tag).toVariant().toString().toStdString();
+        }
+        if (QString::fromLatin1(c.name).endsWith(QLatin1String(".jpg"))) {
+            EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt(), 75);
+            EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt(), 50);
+        }
+    }
 }
 
 // A writer given a shared bitmap encodes from its 32-bit pixels and makes the 24-bit raster only
