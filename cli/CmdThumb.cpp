@@ -54,7 +54,7 @@ int cmdThumb(const QStringList& args)
         loaded = decoder.LoadThumbnailToIEBitmap(&thumbnail, rest[0], boxW, boxH);
     }
     if (!loaded)
-        return failDecoder(decoder);
+        return failDecoder(decoder, rest[0]);
     warnIfPartial(decoder, rest[0]);
     // A JPEG thumbnail comes at the reduced decoding scale that still covers the box; the command
     // line promises a picture inside the box, so finish the fit (never enlarging).
