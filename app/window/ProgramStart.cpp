@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QThreadPool>
 
 #include "DarkTheme.h"
 #include "ServiceDialogsBinding.h"
@@ -15,10 +16,43 @@
 #include "InstallationCheck.h"
 #include "ProgramPages.h"
 #include "TMainForm.h"
+#include "TerminationSignals.h"
 #include "editor/TMainHelper.h"
+#include "output/SafeFileWriter.h"
+#include "state/FileSystemRules.h"
 #include "state/SettingsStore.h"
 
 namespace dravik::app {
+
+namespace {
+
+// What writers killed in an earlier run left in the folders the program last worked in, removed
+// off the UI thread (a folder may be slow to list).
+void RemoveLeftoversInLastFolders()
+{
+    using state::SettingsStore;
+    QStringList folders;
+    for (const QString& key : {state::settings::kLastPath, state::settings::kBatchOutputDir}) {
+        const QString folder = SettingsStore::RegReadString(key);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    if (!folders.isEmpty())
+        QThreadPool::globalInstance()->start([folders] {
+            for (const QString& folder : folders)
+                output::removeStaleTemporaryFiles(folder);
+        });
+}
+
+QString EntryProblemMessage(const QString& Path)
+{
+    const QString problem = state::EntryProblemText(Path);
+    if (problem.isEmpty())
+        return QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Path));
+    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(QDir::toNativeSeparators(Path), problem);
+}
+
+} // namespace
 
 int RunProgram(const QStringList& Arguments)
 {
@@ -41,12 +75,18 @@ int RunProgram(const QStringList& Arguments)
         auto window = std::make_unique<TMainForm>(*mainHelper);
         InstallProgramPages(*window, *mainHelper);
         window->LoadPlacement();
+        RemoveLeftoversInLastFolders();
         ServiceDialogs dialogs;
         AttachServiceDialogs(*window, *mainHelper, dialogs);
         const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
         if (!opened)
-            QMessageBox::information(window.get(), QStringLiteral("Dravik"),
-                QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
+            QMessageBox::information(window.get(), QStringLiteral("Dravik"), EntryProblemMessage(Arguments.first()));
+        // The end of a session closes the window as its close button does; every event loop
+        // then ends, a modal dialog's included.
+        TerminationSignals sessionEnd([w = window.get()] {
+            w->CloseWithoutQuestions();
+            QCoreApplication::exit(0);
+        });
         window->show();
         result = QApplication::exec();
         TApplication::SetContextProvider({});
