@@ -716,9 +716,10 @@ void TSavePage::saveFromWriter(output::TSaveImgManager& writer, output::IOFileTy
     }
     if (!written)
         return;
-    message(MsgSaved());
+    // Marked before the user is told: the box may stay open until the program is ended.
     if (FSource.MarkFileAsSaved)
         FSource.MarkFileAsSaved();
+    message(MsgSaved());
     emit saved(writer.LastWrittenFile());
 }
 
