@@ -184,10 +184,7 @@ RawDataFinding CheckPictureData(libraw_data_t& Data, const QString& FileName, in
     }
     if (offset > 0 && offset >= FileSize)
         return finding(RawDataVerdict::Missing, QStringLiteral("the picture data begin past the end of the file"));
-    if (declared > 0 && offset + declared > FileSize)
-        return finding(RawDataVerdict::Partial, QStringLiteral("the picture data run past the end of the file"));
-
-    const int64_t available = declared > 0 ? declared : FileSize - offset;
+    const int64_t available = declared > 0 ? std::min(declared, FileSize - offset) : FileSize - offset;
     const int64_t samples = int64_t(Data.sizes.raw_width) * Data.sizes.raw_height
         * std::max<int64_t>(1, decoder.contains("dng") ? unpacker.tiff_samples : 1);
     const double bits = leastBitsPerSample(decoder, unpacker.tiff_bps);
@@ -195,6 +192,8 @@ RawDataFinding CheckPictureData(libraw_data_t& Data, const QString& FileName, in
     if (available * kMissingShare < needed)
         return finding(RawDataVerdict::Missing,
             QStringLiteral("the file holds %1 bytes of picture data where the frame needs at least %2").arg(available).arg(needed));
+    if (declared > 0 && offset + declared > FileSize)
+        return finding(RawDataVerdict::Partial, QStringLiteral("the picture data run past the end of the file"));
     if (available < needed)
         return finding(RawDataVerdict::Partial,
             QStringLiteral("the file holds %1 bytes of picture data where the frame needs at least %2").arg(available).arg(needed));

@@ -95,19 +95,29 @@ TEST_F(DamagedFiles, TheDecoderGivesEachFileItsOutcome)
 
 TEST_F(DamagedFiles, ThumbnailsOfDamagedFilesAreTheSameEveryTime)
 {
-    // A thumbnail made from memory LibRaw never filled would differ between two loads.
+    // A thumbnail made from memory LibRaw never filled would differ between two loads. The
+    // KDC's bitmap thumbnail is cut by the cut at a tenth of the file: shown, and marked partial.
+    int cutThumbnails = 0;
     for (const DamagedFile& f : files) {
         SCOPED_TRACE(f.name.toStdString());
         imaging::Bitmap32 first, second;
         raw::TPyLibraw a, b;
         const bool loaded = a.LoadThumbnailToIEBitmap(&first, f.path, 96, 64);
         ASSERT_EQ(b.LoadThumbnailToIEBitmap(&second, f.path, 96, 64), loaded);
+        if (f.name == QStringLiteral("RAW_KODAK_DC50-100.KDC")) {
+            ++cutThumbnails;
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(a.RawDataState(), raw::TRawDataState::rdsPartial);
+        }
         if (!loaded)
             continue;
         ASSERT_EQ(first.width(), second.width());
         ASSERT_EQ(first.height(), second.height());
         for (int y = 0; y < first.height(); ++y)
             ASSERT_EQ(0, std::memcmp(first.scanLine(y), second.scanLine(y), size_t(first.width()) * 4)) << "row " << y;
+    }
+    if (missingSamples == 0) {
+        EXPECT_EQ(cutThumbnails, 1);
     }
 }
 

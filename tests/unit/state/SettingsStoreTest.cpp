@@ -148,33 +148,35 @@ TEST_F(Settings, AFullDiskKeepsTheCopiesOfShippedPresets)
         ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
     } unmount {QFile::encodeName(mountPoint)};
 
-    const QByteArray shippedBytes(20000, 'n'); // more than stays free below
-    writeFile(shipped("SavePresets/Web.dkpf"), shippedBytes);
     const QString userData = mountPoint + u'/';
     SettingsStore::Locations where = SettingsStore::CurrentLocations();
     where.appDataDir = userData;
     SettingsStore::SetLocationsForTest(where);
-    writeFile(userData + "SavePresets/Web.dkpf", "the user's copy");
-    // Fill the disk, leaving less than the shipped preset needs but room for a file to be made.
-    {
-        QFile filler(userData + "filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
+    // A preset that fits in the file's write buffer fails only at the flush; a larger one already
+    // while it is written.
+    for (const int size : {1000, 40000}) {
+        SCOPED_TRACE(size);
+        const QByteArray shippedBytes(size, 'n');
+        writeFile(shipped("SavePresets/Web.dkpf"), shippedBytes);
+        writeFile(userData + "SavePresets/Web.dkpf", "the user's copy");
+        {
+            QFile filler(userData + "filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
         }
-        filler.close();
-        ASSERT_TRUE(filler.resize(filler.size() - 8192));
+
+        SettingsStore::DataFilePath("", DataKind::SavePresets, true);
+        EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), QByteArray("the user's copy"));
+        EXPECT_EQ(QDir(userData + "SavePresets").entryList(QDir::Files | QDir::Hidden), QStringList {"Web.dkpf"})
+            << "no temporary file left behind";
+
+        // With room again, the shipped preset replaces the copy.
+        QFile::remove(userData + "filler");
+        SettingsStore::DataFilePath("", DataKind::SavePresets, true);
+        EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), shippedBytes);
     }
-
-    SettingsStore::DataFilePath("", DataKind::SavePresets, true);
-    EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), QByteArray("the user's copy"));
-    EXPECT_EQ(QDir(userData + "SavePresets").entryList(QDir::Files | QDir::Hidden), QStringList {"Web.dkpf"})
-        << "no temporary file left behind";
-
-    // With room again, the shipped preset replaces the copy.
-    QFile::remove(userData + "filler");
-    SettingsStore::DataFilePath("", DataKind::SavePresets, true);
-    EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), shippedBytes);
 }
 #endif
 
