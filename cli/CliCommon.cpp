@@ -34,7 +34,11 @@ void warnIfPartial(const raw::TPyLibraw& decoder, const QString& path)
                      QFile::encodeName(path).constData());
 }
 
-int failDecoder(const raw::TPyLibraw& decoder) { return fail(raw::DecoderFailureText(decoder)); }
+int failDecoder(const raw::TPyLibraw& decoder, const QString& path)
+{
+    const QString text = raw::DecoderFailureText(decoder);
+    return fail(text.contains(path) ? text : path + QStringLiteral(": ") + text);
+}
 
 bool ArgReader::atOption()
 {

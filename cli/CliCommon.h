@@ -16,8 +16,9 @@ int fail(const QString& message);
 // The same for a command line that is wrong (unknown option, bad value, missing argument):
 // returns the usage exit code 2.
 int failUsage(const QString& message);
-// fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason.
-int failDecoder(const raw::TPyLibraw& decoder);
+// fail() with the decoder's last diagnostic and, where LibRaw gave one, LibRaw's own reason;
+// "PATH: " goes first when the diagnostic does not name the file.
+int failDecoder(const raw::TPyLibraw& decoder, const QString& path);
 
 // Prints "dravik-cli: warning: FILE: the file is damaged; part of the picture is missing" on
 // stderr when the decoder's picture is not whole (the command still succeeds).

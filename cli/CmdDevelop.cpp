@@ -256,7 +256,7 @@ int cmdDevelop(const QStringList& args)
         }
     }
     if (!ok)
-        return failDecoder(decoder);
+        return failDecoder(decoder, o.in);
     if (!ppm.empty()) {
         warnIfPartial(decoder, o.in);
         try {

@@ -112,7 +112,7 @@ int cmdInfo(const QStringList& args)
         haveHalf = opened && decoder.DevelopedSize(true, halfW, halfH);
     }
     if (!opened)
-        return failDecoder(decoder);
+        return failDecoder(decoder, path);
     warnIfPartial(decoder, path);
     const TEXIFData& exif = *decoder.EXIFData();
     const TRAWParameters& base = *decoder.BaseRAWParameters();

@@ -68,7 +68,7 @@ int cmdThumb(const QStringList& args)
         loaded = browse::EmbeddedOrDeveloped(decoder, rest[0], boxW, boxH, thumbnail);
     }
     if (!loaded)
-        return failDecoder(decoder);
+        return failDecoder(decoder, rest[0]);
     warnIfPartial(decoder, rest[0]);
     const QString writeError = writeRgbImage(thumbnail, rest[1], true);
     return writeError.isEmpty() ? 0 : fail(writeError);

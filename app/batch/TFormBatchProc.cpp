@@ -304,6 +304,16 @@ QString TFormBatchProc::NoRawFilesText()
                           "фотографий.");
 }
 
+QString TFormBatchProc::FinishedText(int written, int notWritten)
+{
+    const QString done = QStringLiteral("Пакетная обработка завершена");
+    if (notWritten == 0)
+        return done + QStringLiteral("!\nЗаписано файлов: %1.").arg(written);
+    if (written == 0)
+        return done + QStringLiteral(": ни один файл не записан.\nНе обработано файлов: %1.").arg(notWritten);
+    return done + QStringLiteral(" с ошибками.\nЗаписано файлов: %1, не обработано: %2.").arg(written).arg(notWritten);
+}
+
 QString TFormBatchProc::OptimizeFailedText(const QStringList& names)
 {
     if (names.isEmpty())
@@ -473,6 +483,8 @@ void TFormBatchProc::StartBatch()
         FInvoker = std::make_unique<batch::QtUiThreadInvoker>(this);
     FOptimizeFailed.clear();
     FFailed.clear();
+    FFilesFinished = 0;
+    FFilesWritten = 0;
     FReport->clear();
     FReport->hide();
     FFinished = false;
@@ -550,6 +562,9 @@ void TFormBatchProc::BatchProcessingCallback(const batch::TBatchFileReport& r)
     if (r.Result == -3)
         FOptimizeFailed << r.FileName;
     using batch::TFileOutcome;
+    FFilesFinished = r.Finished;
+    if (r.Outcome == TFileOutcome::Written)
+        ++FFilesWritten;
     if (r.Outcome == TFileOutcome::Skipped || r.Outcome == TFileOutcome::DevelopFailed
         || r.Outcome == TFileOutcome::WriteFailed) {
         const QString reason = r.Message.isEmpty() ? QStringLiteral("файл не обработан") : r.Message;
@@ -602,7 +617,7 @@ void TFormBatchProc::BatchFinishedCallback()
     FCancel->setDefault(true);
     FNext->setText(QStringLiteral("Открыть папку"));
     FNext->setDefault(false);
-    FLabelProcess->setText(QStringLiteral("Пакетная обработка завершена") + QStringLiteral("!"));
+    FLabelProcess->setText(FinishedText(FFilesWritten, FFilesFinished - FFilesWritten));
     FPrev->setEnabled(true);
     if (!FFailed.isEmpty()) {
         FReport->setPlainText(QStringLiteral("Не обработаны (%1):\n").arg(FFailed.size()) + FFailed.join(QLatin1Char('\n')));

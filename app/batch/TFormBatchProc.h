@@ -77,6 +77,8 @@ public:
     void resumeRun();
 
     static QString NoRawFilesText();
+    // The last page's words when the run ends: how many files were written and how many not.
+    static QString FinishedText(int written, int notWritten);
     // The message listing files whose JPEG size limit could not be met; empty for none.
     static QString OptimizeFailedText(const QStringList& names);
     // The destination proposed on a first start: the user's pictures folder and "Dravik".
@@ -116,6 +118,8 @@ private:
     state::TPresetEntry FPresSave;
     QStringList FOptimizeFailed;
     QStringList FFailed;
+    int FFilesFinished = 0; // files the run went through
+    int FFilesWritten = 0;  // of them, written
     QImage FLastImage;
     bool FFinished = false; // the run ended: "Закрыть" closes at once, "Открыть папку" opens
     int FCancelResult = QDialog::Rejected;

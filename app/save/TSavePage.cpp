@@ -844,9 +844,10 @@ void TSavePage::saveFromWriter(output::TSaveImgManager& writer, output::IOFileTy
     if (!written)
         return;
     state::SettingsStore::RegWriteString(kLastSaveFolder, QFileInfo(writer.LastWrittenFile()).absolutePath());
-    message(MsgSaved());
+    // Marked before the user is told: the box may stay open until the program is ended.
     if (FSource.MarkFileAsSaved)
         FSource.MarkFileAsSaved();
+    message(MsgSaved());
     emit saved(writer.LastWrittenFile());
 }
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QThreadPool>
 
 #include "DarkTheme.h"
 #include "ServiceDialogsBinding.h"
@@ -18,7 +19,10 @@
 #include "InstallationCheck.h"
 #include "ProgramPages.h"
 #include "TMainForm.h"
+#include "TerminationSignals.h"
 #include "editor/TMainHelper.h"
+#include "output/SafeFileWriter.h"
+#include "state/FileSystemRules.h"
 #include "state/SettingsStore.h"
 
 namespace dravik::app {
@@ -48,6 +52,36 @@ ProgramWindow CreateProgramWindow()
     return w;
 }
 
+namespace {
+
+// What writers killed in an earlier run left in the folders the program last worked in, removed
+// off the UI thread (a folder may be slow to list).
+void RemoveLeftoversInLastFolders()
+{
+    using state::SettingsStore;
+    QStringList folders;
+    for (const QString& key : {state::settings::kLastPath, state::settings::kBatchOutputDir}) {
+        const QString folder = SettingsStore::RegReadString(key);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    if (!folders.isEmpty())
+        QThreadPool::globalInstance()->start([folders] {
+            for (const QString& folder : folders)
+                output::removeStaleTemporaryFiles(folder);
+        });
+}
+
+QString EntryProblemMessage(const QString& Path)
+{
+    const QString problem = state::EntryProblemText(Path);
+    if (problem.isEmpty())
+        return QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Path));
+    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(QDir::toNativeSeparators(Path), problem);
+}
+
+} // namespace
+
 int RunProgram(const QStringList& Arguments)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -68,12 +102,18 @@ int RunProgram(const QStringList& Arguments)
         ProgramWindow program = CreateProgramWindow();
         std::unique_ptr<editor::TMainHelper>& mainHelper = program.Helper;
         std::unique_ptr<TMainForm>& window = program.Window;
+        RemoveLeftoversInLastFolders();
         ServiceDialogs dialogs;
         AttachServiceDialogs(*window, *mainHelper, dialogs);
         const bool opened = Arguments.isEmpty() || window->OpenPath(Arguments.first());
         if (!opened)
-            QMessageBox::information(window.get(), QStringLiteral("Dravik"),
-                QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Arguments.first())));
+            QMessageBox::information(window.get(), QStringLiteral("Dravik"), EntryProblemMessage(Arguments.first()));
+        // The end of a session closes the window as its close button does; every event loop
+        // then ends, a modal dialog's included.
+        TerminationSignals sessionEnd([w = window.get()] {
+            w->CloseWithoutQuestions();
+            QCoreApplication::exit(0);
+        });
         window->show();
         result = QApplication::exec();
         TApplication::SetContextProvider({});

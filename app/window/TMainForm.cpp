@@ -227,6 +227,7 @@ void TMainForm::BindEditor()
             FEditorPage->UpdatePresetDeleteButton();
     });
     connect(&h, &editor::TMainHelper::errorOccurred, this, &TMainForm::ShowEditorError);
+    connect(&h, &editor::TMainHelper::pictureDamaged, this, &TMainForm::ShowEditorError);
 }
 
 void TMainForm::ShowEditorError(const QString& Message)
@@ -686,6 +687,12 @@ bool TMainForm::OpenPath(const QString& Path)
     return true;
 }
 
+void TMainForm::CloseWithoutQuestions()
+{
+    FQuietClose = true;
+    close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (FClosed) {
@@ -693,7 +700,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     // Close query: the second run of the program says goodbye with an invitation.
-    if (FHooks.GetRunsCount && FHooks.GetRunsCount() == 2)
+    if (!FQuietClose && FHooks.GetRunsCount && FHooks.GetRunsCount() == 2)
         emit SocialInvitationDue(FSocialDialogN != 0 ? 1 : 0);
     FClosed = true;
     // Close: what the user did is stored; errors here never keep the window open.

@@ -145,6 +145,11 @@ public:
     // a file is opened in the editor. False for a path that does not exist.
     bool OpenPath(const QString& Path);
 
+    // Closes as the close button does (what the user did is stored, the placement saved), but
+    // asks nothing and shows nothing: for the end of a session. Open dialogs are left to the
+    // caller, which ends the event loops.
+    void CloseWithoutQuestions();
+
     // A photograph is in the editor or chosen; otherwise says so ("Файл не выбран") and is false.
     bool IsPhotographChosen();
     // A modal message box (through the MessageBox hook when one is set); the button pressed.
@@ -211,6 +216,7 @@ private:
     QTimer* FTimerDialogs = nullptr;
     bool FShownOnce = false;
     bool FClosed = false;
+    bool FQuietClose = false;
     QPoint FDragOffset;
     bool FDragging = false;
     QString FLastPath;

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         w.findChild<QPushButton*>(QStringLiteral("ButtonNext"))->click();
-        waitUntil([label] { return label->text() == QStringLiteral("Пакетная обработка завершена!"); });
+        waitUntil([label] { return label->text().startsWith(QStringLiteral("Пакетная обработка завершена")); });
         wizard.push_back(t.nsecsElapsed() / 1e9);
         const int written = int(QDir(outWizard.path()).entryList(QDir::Files).size());
 

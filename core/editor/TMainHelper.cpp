@@ -15,6 +15,7 @@
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorStateForms.h"
+#include "state/FileSystemRules.h"
 #include "state/SettingsStore.h"
 #include "state/StateHost.h"
 #include "state/THistoryManager.h"
@@ -37,13 +38,22 @@ QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); 
 
 QString msgNotFound(const QString& path)
 {
-    return QStringLiteral("Файл «%1» не найден.").arg(shownPath(path));
+    const QString problem = state::EntryProblemText(path);
+    if (problem.isEmpty())
+        return QStringLiteral("Файл «%1» не найден.").arg(shownPath(path));
+    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(shownPath(path), problem);
 }
 
 QString msgCannotOpen(const QString& path)
 {
     return QStringLiteral("Не удалось открыть файл «%1».\nВозможно, это не RAW-файл или файл повреждён.")
         .arg(shownPath(path));
+}
+
+// A file shown (partial) or refused (missing) for its damaged picture data.
+QString msgDamaged(const QString& path, const QString& what)
+{
+    return QStringLiteral("«%1»\n%2.").arg(shownPath(path), what);
 }
 
 QString msgCannotDevelop(const QString& path)
@@ -85,6 +95,7 @@ struct TMainHelper::OpenResult {
     uint64_t Generation = 0;
     QString Path;
     bool Ok = false;
+    raw::TRawDataState DataState = raw::TRawDataState::rdsComplete;
     raw::TRAWParameters Base;
     raw::TEXIFData Exif;
 };
@@ -114,10 +125,13 @@ struct TMainHelper::Engine {
 
     // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
     bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base,
-                           raw::TEXIFData* Exif = nullptr)
+                           raw::TEXIFData* Exif = nullptr, raw::TRawDataState* DataState = nullptr)
     {
         auto decoder = std::make_unique<raw::TPyLibraw>();
-        if (!decoder->OpenRAWFile(Path, false))
+        const bool opened = decoder->OpenRAWFile(Path, false);
+        if (DataState)
+            *DataState = decoder->RawDataState();
+        if (!opened)
             return false;
         if (Base)
             *Base = *decoder->BaseRAWParameters();
@@ -341,7 +355,7 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
             OpenResult r;
             r.Generation = generation;
             r.Path = FilePath;
-            r.Ok = engine->OpenEditorDecoder(FilePath, progressCallback(), &r.Base, &r.Exif);
+            r.Ok = engine->OpenEditorDecoder(FilePath, progressCallback(), &r.Base, &r.Exif, &r.DataState);
             QMetaObject::invokeMethod(this, [this, r] { onOpened(r); }, Qt::QueuedConnection);
         },
         true);
@@ -358,9 +372,12 @@ void TMainHelper::onOpened(const OpenResult& Result)
         setBusy(false);
         reportProgress(-1);
         setLock(false);
-        emit errorOccurred(msgCannotOpen(Result.Path));
+        emit errorOccurred(Result.DataState == raw::TRawDataState::rdsMissing ? msgDamaged(Result.Path, raw::MissingPictureMessage())
+                                                                              : msgCannotOpen(Result.Path));
         return;
     }
+    if (Result.DataState == raw::TRawDataState::rdsPartial)
+        emit pictureDamaged(msgDamaged(Result.Path, raw::PartialPictureMessage()));
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;

@@ -222,6 +222,8 @@ signals:
     void fileMarkedSaved(const QString& FileName);
     // Something went wrong; a Russian message naming the file, to be shown as it is.
     void errorOccurred(const QString& Message);
+    // The photograph loaded, but part of its picture is missing (a damaged file); Russian.
+    void pictureDamaged(const QString& Message);
 
 private:
     struct Engine;

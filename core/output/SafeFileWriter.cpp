@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include "output/FileClaim.h"
@@ -16,6 +20,32 @@ namespace {
 
 std::atomic<BeforeClaimHook> beforeClaimHook{nullptr};
 
+const QString kTemporaryPattern = QStringLiteral(".dravik-XXXXXX.part");
+
+// Folders already cleared of stale temporary files by this process.
+struct ClearedFolders {
+    QMutex mutex;
+    QSet<QString> folders;
+};
+
+ClearedFolders& clearedFolders()
+{
+    static ClearedFolders cleared;
+    return cleared;
+}
+
+void clearFolderOnce(const QString& folder)
+{
+    ClearedFolders& cleared = clearedFolders();
+    {
+        QMutexLocker lock(&cleared.mutex);
+        if (cleared.folders.contains(folder))
+            return;
+        cleared.folders.insert(folder);
+    }
+    removeStaleTemporaryFiles(folder);
+}
+
 WriteError writeError(const QString& fileName, const QString& reason)
 {
     return WriteError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(fileName), reason).toStdString());
@@ -24,6 +54,24 @@ WriteError writeError(const QString& fileName, const QString& reason)
 } // namespace
 
 void setBeforeClaimHookForTests(BeforeClaimHook hook) { beforeClaimHook.store(hook); }
+
+int removeStaleTemporaryFiles(const QString& folder, int minAgeSeconds)
+{
+    if (folder.isEmpty())
+        return 0;
+    // QTemporaryFile puts six letters or digits in place of the X's.
+    static const QRegularExpression name(QStringLiteral("^\\.dravik-[A-Za-z0-9]{6}\\.part$"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
+    const QFileInfoList candidates = QDir(folder).entryInfoList({QStringLiteral(".dravik-*.part")},
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QFileInfo& f : candidates) {
+        if (name.match(f.fileName()).hasMatch() && f.lastModified() < before
+            && QFile::remove(f.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
 
 QString numberedFileName(const QString& fileName, int number)
 {
@@ -44,7 +92,8 @@ QString writeFileSafely(const QString& fileName, const Bytes& data, bool replace
     if (!QFileInfo(dir).isDir())
         throw writeError(fileName, QStringLiteral("the folder does not exist"));
 
-    QTemporaryFile temp(dir + QStringLiteral("/.dravik-XXXXXX.part"));
+    clearFolderOnce(QDir::cleanPath(dir));
+    QTemporaryFile temp(dir + u'/' + kTemporaryPattern);
     temp.setAutoRemove(true); // whatever happens below, the temporary name does not stay
     if (!temp.open())
         throw writeError(fileName, temp.errorString());

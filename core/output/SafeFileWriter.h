@@ -28,8 +28,15 @@ QString numberedFileName(const QString& fileName, int number);
 // replace false: an existing file is never touched; the first free name of fileName,
 // numberedFileName(fileName, 1), (…, 2), … is claimed atomically (the final name is only
 // taken if nobody holds it at that instant), so two writers can never overwrite each other.
+// The first write into a folder in this process also removes what killed writers left there
+// (removeStaleTemporaryFiles).
 // Throws WriteError.
 QString writeFileSafely(const QString& fileName, const Bytes& data, bool replace);
+
+// Removes the hidden temporary files (".dravik-XXXXXX.part") in folder that were last written
+// more than minAgeSeconds ago: a writer killed before it gave its file the final name leaves one
+// behind, while a writer at work keeps its own fresh. Returns how many were removed.
+int removeStaleTemporaryFiles(const QString& folder, int minAgeSeconds = 60);
 
 // Test hook: when set, called with the temporary file's name after the bytes are written and
 // before the final name is claimed; throwing from it simulates a failure at that point.

@@ -11,6 +11,14 @@
 
 namespace dravik::raw {
 
+std::unique_ptr<CheckedFileStream> OpenCheckedFileStream(const QString& fileName)
+{
+    auto stream = std::make_unique<CheckedFileStream>(QFile::encodeName(fileName).constData());
+    if (!stream->valid())
+        return nullptr;
+    return stream;
+}
+
 int OpenLibRawFile(libraw_data_t* data, const QString& fileName)
 {
     return libraw_open_file(data, QFile::encodeName(fileName).constData());

@@ -5,6 +5,14 @@
 
 namespace dravik::raw {
 
+std::unique_ptr<CheckedFileStream> OpenCheckedFileStream(const QString& fileName)
+{
+    auto stream = std::make_unique<CheckedFileStream>(reinterpret_cast<const wchar_t*>(fileName.utf16()));
+    if (!stream->valid())
+        return nullptr;
+    return stream;
+}
+
 int OpenLibRawFile(libraw_data_t* data, const QString& fileName)
 {
     return libraw_open_wfile(data, reinterpret_cast<const wchar_t*>(fileName.utf16()));

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <vector>
 #include <exception>
 #include <new>
@@ -13,13 +12,13 @@
 #include <libraw/libraw.h>
 
 #include <QFileInfo>
-#include <QtEndian>
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/JpegDecode.h"
 #include "imaging/RotateBitmap32.h"
 #include "raw/LibRawOpen.h"
 #include "raw/LibRawParams.h"
+#include "raw/RawDataCheck.h"
 
 namespace dravik::raw {
 
@@ -44,10 +43,22 @@ struct LibRawDeleter {
 };
 using LibRawPtr = std::unique_ptr<libraw_data_t, LibRawDeleter>;
 
+// LibRaw's per-handle decoder state, reached through a pointer to its protected member.
+struct LibRawThreadState : LibRaw {
+    static LibRaw_TLS* Of(LibRaw& libraw) { return libraw.*(&LibRawThreadState::tls); }
+};
+
 LibRawPtr initLibRaw(uint32_t flags)
 {
     LibRawPtr data(libraw_init(flags));
     if (data) {
+        // The decoders' buffers start as zeros: LibRaw leaves them as allocated, and its
+        // Panasonic decoder reads two bytes past what it filled, so a picture would otherwise
+        // carry whatever the heap held.
+        if (LibRaw_TLS* state = LibRawThreadState::Of(*static_cast<LibRaw*>(data->parent_class))) {
+            std::memset(static_cast<void*>(state), 0, sizeof *state);
+            state->init();
+        }
         // LibRaw's own error output (to stderr) is suppressed; failures come back as codes.
         libraw_set_dataerror_handler(data.get(), nullptr, nullptr);
         libraw_set_memerror_handler(data.get(), nullptr, nullptr);
@@ -73,97 +84,6 @@ void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors,
     }
 }
 
-// Whether the picture data of a TIFF-based RAW file (DNG, CR2, NEF, ARW, ...) run past the end of
-// the file: a file cut short whose directories survived. Looks at the full-size images (new
-// subfile type 0) of the main directory chain and of their sub-directories. False for files that
-// are not TIFF-based, and whenever the directories themselves cannot be followed.
-bool pictureDataCutShort(const QString& FileName)
-{
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    auto readAt = [&](qint64 pos, void* out, qint64 n) { return pos >= 0 && pos + n <= size && file.seek(pos) && file.read(static_cast<char*>(out), n) == n; };
-    uint8_t header[8];
-    if (!readAt(0, header, 8))
-        return false;
-    const bool little = header[0] == 'I' && header[1] == 'I';
-    if (!(little || (header[0] == 'M' && header[1] == 'M')))
-        return false;
-    auto u16 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p); };
-    auto u32 = [&](const uint8_t* p) { return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p); };
-    if (u16(header + 2) != 42)
-        return false;
-
-    // The values of one entry (SHORT or LONG), at most `limit` of them.
-    auto values = [&](const uint8_t* entry, size_t limit) {
-        std::vector<quint32> out;
-        const quint16 type = u16(entry + 2);
-        const quint32 count = u32(entry + 4);
-        const int width = type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0;
-        if (width == 0 || count == 0 || count > limit)
-            return out;
-        std::vector<uint8_t> raw(size_t(count) * width);
-        if (raw.size() <= 4)
-            std::memcpy(raw.data(), entry + 8, raw.size());
-        else if (!readAt(u32(entry + 8), raw.data(), qint64(raw.size())))
-            return out;
-        for (quint32 i = 0; i < count; ++i)
-            out.push_back(width == 2 ? u16(raw.data() + 2 * i) : u32(raw.data() + 4 * i));
-        return out;
-    };
-
-    constexpr size_t kMaxParts = 1 << 20;
-    std::vector<quint32> pending {u32(header + 4)};
-    std::set<quint32> seen;
-    while (!pending.empty() && seen.size() < 64) {
-        const quint32 at = pending.back();
-        pending.pop_back();
-        if (at == 0 || !seen.insert(at).second)
-            continue;
-        uint8_t countBytes[2];
-        if (!readAt(at, countBytes, 2))
-            continue;
-        const int entries = u16(countBytes);
-        std::vector<uint8_t> table(size_t(entries) * 12 + 4);
-        if (!readAt(qint64(at) + 2, table.data(), qint64(table.size())))
-            continue;
-        quint32 subfileType = 0;
-        std::vector<quint32> offsets, counts;
-        for (int e = 0; e < entries; ++e) {
-            const uint8_t* entry = table.data() + size_t(e) * 12;
-            switch (u16(entry)) {
-            case 254: // NewSubfileType
-                if (auto v = values(entry, 1); !v.empty())
-                    subfileType = v[0];
-                break;
-            case 273: // StripOffsets
-            case 324: // TileOffsets
-                offsets = values(entry, kMaxParts);
-                break;
-            case 279: // StripByteCounts
-            case 325: // TileByteCounts
-                counts = values(entry, kMaxParts);
-                break;
-            case 330: // SubIFDs
-                for (quint32 sub : values(entry, 64))
-                    pending.push_back(sub);
-                break;
-            default:
-                break;
-            }
-        }
-        if (subfileType == 0 && offsets.size() == counts.size()) {
-            for (size_t i = 0; i < offsets.size(); ++i) {
-                if (qint64(offsets[i]) + qint64(counts[i]) > size)
-                    return true;
-            }
-        }
-        pending.push_back(u32(table.data() + size_t(entries) * 12)); // the next directory
-    }
-    return false;
-}
-
 // Round half to even, as the thumbnail box arithmetic wants.
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
@@ -174,7 +94,14 @@ QString PartialPictureMessage()
     return QStringLiteral("Файл повреждён; часть изображения отсутствует");
 }
 
+QString MissingPictureMessage()
+{
+    return QStringLiteral("Файл повреждён: в нём нет данных изображения");
+}
+
 struct TPyLibraw::Handle {
+    // What LibRaw reads the file through; declared first, so it outlives the handle that uses it.
+    std::unique_ptr<CheckedFileStream> stream;
     LibRawPtr data;
 };
 
@@ -235,13 +162,31 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         FLibRawDetail = problem;
         return false;
     }
-    const int openResult = OpenLibRawFile(data, FileName);
+    FData->stream = OpenCheckedFileStream(FileName);
+    if (!FData->stream) {
+        SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, LIBRAW_IO_ERROR);
+        return false;
+    }
+    CheckedFileStream& stream = *FData->stream;
+    const int openResult = static_cast<LibRaw*>(data->parent_class)->open_datastream(&stream);
     if (openResult != LIBRAW_SUCCESS) {
         SetLibRawFailure(QStringLiteral("Cannot open file: ") + FileName, openResult);
         return false;
     }
 
+    // The data LibRaw is about to read are checked against the file first: a header whose frame
+    // has no data behind it is refused, a frame only partly there is developed and reported.
+    const RawDataFinding before = Thumbnail ? CheckThumbnailData(*data, stream.size())
+                                            : CheckPictureData(*data, FileName, stream.size());
+    if (before.Verdict == RawDataVerdict::Missing) {
+        SetLibRawFailure(QStringLiteral("Cannot unpack the image"), LIBRAW_DATA_ERROR);
+        FLibRawDetail = QStringLiteral("the file is damaged: ") + before.Reason;
+        FRawDataState = TRawDataState::rdsMissing;
+        return false;
+    }
+
     int unpackResult = LIBRAW_SUCCESS;
+    stream.ResetMissing();
     if (Thumbnail) {
         unpackResult = libraw_unpack_thumb(data);
     } else if (uint64_t(data->sizes.raw_width) * data->sizes.raw_height > kMaxRawPixels) {
@@ -253,7 +198,8 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
         SetLibRawFailure(QStringLiteral("Cannot unpack the image"), unpackResult);
         return false;
     }
-    if (!Thumbnail && pictureDataCutShort(FileName))
+    if (before.Verdict == RawDataVerdict::Partial
+        || CheckUnpackedData(*data, stream.MissingBytes()).Verdict != RawDataVerdict::Whole)
         FRawDataState = TRawDataState::rdsPartial;
 
     RAWParametersReadFromFile(&FBaseRAWParameters);

@@ -36,10 +36,14 @@ struct TRawSizes {
 
 // Whether the picture of the open file is whole. A file cut short can still open and develop
 // (LibRaw's JPEG tiles treat the end of the data as a warning): the missing part comes out grey.
-enum class TRawDataState { rdsComplete, rdsPartial };
+// rdsMissing is left by an open that failed because the file declares a picture it holds
+// (almost) no data for: a header without its picture.
+enum class TRawDataState { rdsComplete, rdsPartial, rdsMissing };
 
 // What the user is told about a partial development, in the interface's language.
 QString PartialPictureMessage();
+// What the user is told about a file refused as rdsMissing, in the interface's language.
+QString MissingPictureMessage();
 
 // The only gateway to LibRaw: one decoder owns one LibRaw handle. Never shared between threads.
 // Failures return false and leave an English diagnostic in LastResultStr().
@@ -81,7 +85,8 @@ public:
     TEXIFData* EXIFData() { return &FEXIFData; }
     const QString& LastResultStr() const { return FStringResult; }
     // After a successful open: rdsPartial when the file's picture data (or, for a thumbnail
-    // open, the thumbnail's JPEG data) end before the picture does.
+    // open, the thumbnail's data) end before the picture does, or LibRaw met errors in them.
+    // After a failed open: rdsMissing when the data are not there at all.
     TRawDataState RawDataState() const { return FRawDataState; }
 
     // LibRaw's code and reason of the last failure of an open or a development (0 and empty

@@ -18,4 +18,9 @@ bool FileNamesIgnoreCase();
 // file is left as it is.
 void MarkHidden(const QString& Path);
 
+// Why an existing entry Path cannot be opened as a file or a folder, in Russian, for a message
+// that names it ("петля символических ссылок", "не обычный файл: канал, устройство или сокет");
+// empty for a regular file, a folder, and a name with nothing behind it (the callers' own "not found").
+QString EntryProblemText(const QString& Path);
+
 } // namespace dravik::state

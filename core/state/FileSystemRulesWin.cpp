@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace dravik::state {
 
@@ -19,6 +20,16 @@ bool FileNamesIgnoreCase() { return true; }
 void MarkHidden(const QString& Path)
 {
     SetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Path).utf16()), FILE_ATTRIBUTE_HIDDEN);
+}
+
+QString EntryProblemText(const QString& Path)
+{
+    const QFileInfo info(Path);
+    if (info.isFile() || info.isDir())
+        return {};
+    if (info.isSymLink())
+        return QStringLiteral("ссылка указывает на несуществующий файл");
+    return info.exists() ? QStringLiteral("не обычный файл: канал, устройство или сокет") : QString();
 }
 
 } // namespace dravik::state

@@ -100,28 +100,34 @@ bool writeValue(const QString& name, const QVariant& value)
     return key->status() == QSettings::NoError;
 }
 
-// Copies src over dst through a temporary file, so dst is never left half-written.
-void copyReplacing(const QString& src, const QString& dst)
+// Copies src over dst through a temporary file, so dst is never left half-written: the copy takes
+// dst's name only once every byte was read, written and flushed (a full disk fails at the flush
+// of QSaveFile's buffer, and commit() alone would then put an empty file in dst's place).
+bool copyReplacing(const QString& src, const QString& dst)
 {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
-        return;
+        return false;
     QSaveFile out(dst);
     if (!out.open(QIODevice::WriteOnly))
-        return;
+        return false;
     char buffer[64 * 1024];
+    qint64 copied = 0;
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
+        if (n < 0 || (n > 0 && out.write(buffer, n) != n)) {
             out.cancelWriting();
-            return;
+            return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n)
-            return; // QSaveFile discards the temporary file
+        copied += n;
     }
-    out.commit();
+    if (!out.flush() || out.error() != QFileDevice::NoError || copied != in.size() || out.size() != copied) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 void copyShippedData(DataKind kind)

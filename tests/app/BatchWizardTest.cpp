@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,6 +75,7 @@ private slots:
     void presetRunGivesTheCommandLinesFiles_data();
     void presetRunGivesTheCommandLinesFiles();
     void pauseResumeAndStop();
+    void aRunWhereEveryFileFailsSaysSo();
 
 private:
     std::unique_ptr<TFormBatchProc> makeWizard(Answers& answers);
@@ -279,7 +281,7 @@ bool BatchWizardTest::runAll(TFormBatchProc& w, const QString& out, bool ownSett
     child<QPushButton>(w, "ButtonNext")->click();
     if (w.currentPage() != 2)
         return false;
-    return QTest::qWaitFor([&] { return child<QLabel>(w, "LabelProcess")->text() == QStringLiteral("Пакетная обработка завершена!"); },
+    return QTest::qWaitFor([&] { return child<QLabel>(w, "LabelProcess")->text().startsWith(QStringLiteral("Пакетная обработка завершена")); },
                            300000);
 }
 
@@ -308,6 +310,8 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
     QCOMPARE(child<QPushButton>(*w, "ButtonNext")->text(), QStringLiteral("Открыть папку"));
     QCOMPARE(child<QPushButton>(*w, "ButtonCancel")->text(), QStringLiteral("Закрыть"));
     QVERIFY(!child<QLabel>(*w, "ImgLastProc")->pixmap().isNull());
+    QCOMPARE(child<QLabel>(*w, "LabelProcess")->text(),
+             QStringLiteral("Пакетная обработка завершена с ошибками.\nЗаписано файлов: %1, не обработано: 1.").arg(FFiles.size() - 1));
 
     // The shooting data goes along: the camera's capture time and lens (read by the command
     // line's test with an independent reader; the bytes are the same below).
@@ -399,6 +403,40 @@ void BatchWizardTest::pauseResumeAndStop()
         QImage decoded;
         QVERIFY2(decoded.load(f.filePath()), qPrintable(f.fileName()));
     }
+}
+
+void BatchWizardTest::aRunWhereEveryFileFailsSaysSo()
+{
+    // Three files that are no photographs: the run goes through them all and writes nothing.
+    QTemporaryDir folder, out;
+    QStringList files;
+    for (const char* name : {"a.CR2", "b.NEF", "c.DNG"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no photograph");
+        files << QString::fromLatin1(name);
+    }
+    Answers answers;
+    app::TBatchWizardContext context;
+    context.SourceFolder = folder.path();
+    context.Files = files;
+    context.Thumbnail = [](int) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return image;
+    };
+    context.EditorPresets = &FEditorPresets;
+    context.SavePresets = &FSavePresets;
+    TFormBatchProc w(context);
+    w.setDialogRunner([&answers](QDialog&) { return answers.reply; });
+    w.setFolderOpener([](const QString&) {});
+    QVERIFY(runAll(w, out.path(), false));
+    QCOMPARE(child<QLabel>(w, "LabelProcess")->text(),
+             QStringLiteral("Пакетная обработка завершена: ни один файл не записан.\nНе обработано файлов: 3."));
+    QCOMPARE(w.failedFiles().size(), 3);
+    QVERIFY(child<QPlainTextEdit>(w, "TextBatchReport")->isVisible());
+    QVERIFY(child<QPlainTextEdit>(w, "TextBatchReport")->toPlainText().startsWith(QStringLiteral("Не обработаны (3):")));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
 }
 
 DRAVIK_QTEST_MAIN_WITH_SAMPLES(BatchWizardTest)

@@ -58,6 +58,7 @@ struct Harness {
     QString file = QStringLiteral("/photos/IMG_0001.CR2");
     int marked = 0;
     QStringList messages;
+    QList<int> markedWhenTold; // the saved marks made by the time each message was shown
     QStringList dialogFilters;
     QString answerPath; // the save dialog's answer (empty: cancelled)
 
@@ -66,8 +67,10 @@ struct Harness {
         page.setSource({[this] { return image; }, [this] { return exif; }, [this] { return file; },
                         [this] { ++marked; }});
         page.setDialogRunner([this](QDialog& d) {
-            if (auto* box = qobject_cast<QMessageBox*>(&d))
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
                 messages << box->text();
+                markedWhenTold << marked;
+            }
             return int(QMessageBox::Ok);
         });
         page.saveFileDialog().Answer = [this](const QString& title, const QStringList& filters, const QString&,
@@ -221,6 +224,7 @@ void SavePageTest::sizeLimitRaisedFirstThenReported()
     // Saved right away: written with the raised limit, a real encoding under it (never quality 0).
     page.ButtonSaveAsImgClick();
     QTRY_COMPARE_WITH_TIMEOUT(h.messages, QStringList{TSavePage::MsgSaved()}, 30000);
+    QCOMPARE(h.markedWhenTold, QList<int>{1}); // marked before the user is told
     QVERIFY(QFileInfo(h.answerPath).size() <= qint64(raised) * 1024);
     QImage written(h.answerPath);
     QCOMPARE(written.size(), QSize(800, 600));

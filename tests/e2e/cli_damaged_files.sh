@@ -31,6 +31,8 @@ grep -q 'warning: cut.dng: the file is damaged; part of the picture is missing' 
 : >empty.dng
 ln -s loop-b.dng loop-a.dng
 ln -s loop-a.dng loop-b.dng
+mkfifo fifo.dng
+mkdir folder.CR2
 check_refusal() {
     local file=$1 cause=$2 err status=0
     err=$("$CLI" info "$file" 2>&1 >/dev/null) || status=$?
@@ -40,6 +42,8 @@ check_refusal() {
 check_refusal empty.dng "the file is empty, 0 bytes"
 check_refusal loop-a.dng "Too many levels of symbolic links"
 check_refusal missing.dng "No such file or directory"
+check_refusal fifo.dng "not a regular file"
+check_refusal folder.CR2 "a folder, not a file"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "PASS"

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "output/SafeFileWriter.h"
@@ -36,6 +38,13 @@ void touch(const QString& path, const std::string& text)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.data(), qint64(text.size()));
+}
+
+// Gives the file the time it was last written.
+bool writtenAt(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -118,4 +127,45 @@ TEST(SafeFileWriter, ConcurrentWritersNeverOverwriteEachOther)
     for (int i = 0; i < kWriters; ++i)
         EXPECT_EQ(contentsOf(written[size_t(i)]), "writer " + std::to_string(i));
     EXPECT_EQ(allNames(dir.path()).size(), kWriters);
+}
+
+TEST(SafeFileWriter, TheFirstWriteIntoAFolderRemovesWhatAKilledWriterLeft)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+    struct Case {
+        const char* name;
+        bool stale; // last written two minutes ago
+        bool removed;
+    };
+    const Case cases[] = {
+        {".dravik-a1B2c3.part", true, true},     // a killed writer's complete file
+        {".dravik-Zz9yY8.part", false, false},   // a writer at work in another process
+        {".dravik-a1B2c3d4.part", true, false},  // not a name the writer makes
+        {"photo.part", true, false},
+        {".dravik-a1B2c3.jpg", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        touch(path, "left over");
+        if (c.stale)
+            ASSERT_TRUE(writtenAt(path, old));
+    }
+    writeFileSafely(dir.filePath("out.jpg"), bytesOf("picture"), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
+    }
+    EXPECT_EQ(contentsOf(dir.filePath("out.jpg")), "picture");
+
+    // Once a folder is cleared, later writes into it in the same run do not list it again; an
+    // explicit call still clears it (the program's start does that for its last folders).
+    const QString later = dir.filePath(".dravik-q1W2e3.part");
+    touch(later, "left over");
+    ASSERT_TRUE(writtenAt(later, old));
+    writeFileSafely(dir.filePath("out.jpg"), bytesOf("again"), true);
+    EXPECT_TRUE(QFileInfo::exists(later));
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(later));
 }

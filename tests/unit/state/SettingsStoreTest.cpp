@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +133,52 @@ TEST_F(Settings, DataFilePathCopiesShippedDataOnlyWhenAsked)
     EXPECT_FALSE(QFileInfo::exists(SettingsStore::DataFilePath("crop.png", DataKind::Images, true)));
     EXPECT_EQ(QDir(user("Images")).entryList(QDir::Files | QDir::Hidden), QStringList {"folder.png"});
 }
+
+#ifdef __linux__
+// A shipped save preset copied over its user copy on a disk that is full: the copy fails at
+// the flush of its buffer and the user copy is kept whole, not replaced by an empty file.
+TEST_F(Settings, AFullDiskKeepsTheCopiesOfShippedPresets)
+{
+    const QString mountPoint = scratch("small-disk");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount {QFile::encodeName(mountPoint)};
+
+    const QString userData = mountPoint + u'/';
+    SettingsStore::Locations where = SettingsStore::CurrentLocations();
+    where.appDataDir = userData;
+    SettingsStore::SetLocationsForTest(where);
+    // A preset that fits in the file's write buffer fails only at the flush; a larger one already
+    // while it is written.
+    for (const int size : {1000, 40000}) {
+        SCOPED_TRACE(size);
+        const QByteArray shippedBytes(size, 'n');
+        writeFile(shipped("SavePresets/Web.dkpf"), shippedBytes);
+        writeFile(userData + "SavePresets/Web.dkpf", "the user's copy");
+        {
+            QFile filler(userData + "filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+
+        SettingsStore::DataFilePath("", DataKind::SavePresets, true);
+        EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), QByteArray("the user's copy"));
+        EXPECT_EQ(QDir(userData + "SavePresets").entryList(QDir::Files | QDir::Hidden), QStringList {"Web.dkpf"})
+            << "no temporary file left behind";
+
+        // With room again, the shipped preset replaces the copy.
+        QFile::remove(userData + "filler");
+        SettingsStore::DataFilePath("", DataKind::SavePresets, true);
+        EXPECT_EQ(readFile(userData + "SavePresets/Web.dkpf"), shippedBytes);
+    }
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(Settings, RealLocationsFollowXdgAndTheExecutable)
