@@ -346,6 +346,11 @@ bool TFormBatchProc::isRunning() const
     return FWorker && FWorker->IsRunning() && !FFinished;
 }
 
+int TFormBatchProc::filesInProgress() const
+{
+    return isRunning() ? FWorker->FilesInProgress() : 0;
+}
+
 void TFormBatchProc::pauseRun()
 {
     if (isRunning())

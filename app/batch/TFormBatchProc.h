@@ -69,6 +69,8 @@ public:
     int currentPage() const;
     BatchSelectionModel* selection() const { return FSelection; }
     bool isRunning() const;
+    // Files a worker has taken and not yet finished (0 when no run is going on).
+    int filesInProgress() const;
     const QStringList& optimizeFailed() const { return FOptimizeFailed; }
     // Files that were not converted during the last run, each with its reason.
     const QStringList& failedFiles() const { return FFailed; }

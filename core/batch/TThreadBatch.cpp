@@ -303,6 +303,12 @@ int TThreadBatch::CurrentIdx() const
     return FCurrentIdx;
 }
 
+int TThreadBatch::FilesInProgress() const
+{
+    std::lock_guard lock(FMutex);
+    return FInProgress;
+}
+
 int TThreadBatch::CurrentResult() const
 {
     std::lock_guard lock(FMutex);
@@ -350,6 +356,7 @@ bool TThreadBatch::TakeGroup(size_t& Group)
     if (FStop || raw::CancelRAWProcessing.load() || FNextGroup >= FGroups.size())
         return false;
     Group = FNextGroup++;
+    ++FInProgress; // its first file, counted as taken under the same lock as the pause
     return true;
 }
 
@@ -357,7 +364,10 @@ bool TThreadBatch::WaitForWork()
 {
     std::unique_lock lock(FMutex);
     FChanged.wait(lock, [this] { return !FPaused || FStop; });
-    return !FStop && !raw::CancelRAWProcessing.load();
+    if (FStop || raw::CancelRAWProcessing.load())
+        return false;
+    ++FInProgress;
+    return true;
 }
 
 void TThreadBatch::Execute(unsigned PixelThreads)
@@ -380,6 +390,15 @@ void TThreadBatch::Execute(unsigned PixelThreads)
             for (size_t k = 0; k < files.size(); ++k) {
                 if (k > 0 && !WaitForWork())
                     break;
+                // Taken (and counted) by TakeGroup or WaitForWork; finished here, whatever happens.
+                struct Done {
+                    TThreadBatch& B;
+                    ~Done()
+                    {
+                        std::lock_guard lock(B.FMutex);
+                        --B.FInProgress;
+                    }
+                } done{*this};
                 ProcessFile(*objects, files[k]);
             }
         }

@@ -154,6 +154,7 @@ public:
     const QStringList& FilesList() const { return FConfig.Files; }
     QString StartProblem() const;
     int CurrentIdx() const;    // files finished so far
+    int FilesInProgress() const; // files taken by a worker and not yet finished
     int CurrentResult() const; // the writer's result for the last file that was opened
     std::optional<TBatchError> LastError() const;
 
@@ -192,6 +193,7 @@ private:
     bool FEnded = false;
     size_t FNextGroup = 0;
     int FRunningWorkers = 0;
+    int FInProgress = 0;
     int FCurrentIdx = 0;
     int FCurrentResult = 0;
     TBatchSummary FSummary;

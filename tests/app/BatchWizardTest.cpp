@@ -382,9 +382,11 @@ void BatchWizardTest::pauseResumeAndStop()
             w.pauseRun();
     });
     QVERIFY(QTest::qWaitFor([&] { return progress->value() >= 1; }, 120000));
+    // The files taken before the pause finish however slow the machine is; then nothing is taken.
+    QVERIFY(QTest::qWaitFor([&] { return w.filesInProgress() == 0; }, 120000));
     QVERIFY(QTest::qWaitFor([&] { return QDir(out.path()).entryList(QDir::Files).size() == progress->value(); }, 60000));
-    QTest::qWait(1500);
     const int paused = progress->value();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), paused);
     QTest::qWait(1500);
     QCOMPARE(progress->value(), paused);
     QVERIFY2(paused < files.size(), "the run did not pause");
