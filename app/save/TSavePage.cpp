@@ -759,6 +759,7 @@ void TSavePage::SaveWithPreset(int boxIndex)
     }
     if (!preset || !FSource.Image || FPhotoSize.isEmpty())
         return;
+    FLastOneClickPreset = preset->DisplayedName;
     if (EnsureFullImage) {
         const state::TPresetEntry chosen = *preset;
         EnsureFullImage([this, chosen] { saveWithPresetNow(chosen); });
@@ -814,6 +815,15 @@ void TSavePage::ButtonSaveOneClickClick(QWidget* button)
     QMenu* menu = BuildOneClickMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(button ? button->mapToGlobal(QPoint(0, button->height() + 1)) : QCursor::pos());
+}
+
+void TSavePage::SaveOneClickAgain(QWidget* button)
+{
+    const int index = FLastOneClickPreset.isEmpty() ? -1 : FPresetBox->findText(FLastOneClickPreset);
+    if (index >= 0)
+        SaveWithPreset(index);
+    else
+        ButtonSaveOneClickClick(button);
 }
 
 } // namespace dravik::app
