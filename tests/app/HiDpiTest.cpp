@@ -82,6 +82,7 @@ private slots:
     void zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel_data();
     void zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel();
     void fitCountsDevicePixels();
+    void gridThumbnailsAreMadeAndDrawnAtDeviceResolution_data();
     void gridThumbnailsAreMadeAndDrawnAtDeviceResolution();
     void cursorsAndMarkersTakeTheirTwiceAsLargePictures();
 };
@@ -161,8 +162,17 @@ void HiDpiTest::fitCountsDevicePixels()
     QVERIFY(form.CurrentZoom() / 100.0 * 3000 > client.width() * 2 * 0.9);
 }
 
+void HiDpiTest::gridThumbnailsAreMadeAndDrawnAtDeviceResolution_data()
+{
+    QTest::addColumn<int>("shortBy");
+    // As wide as the box, and a pixel short of it as rounding in a reduction may leave it.
+    QTest::newRow("box") << 0;
+    QTest::newRow("pixel short") << 1;
+}
+
 void HiDpiTest::gridThumbnailsAreMadeAndDrawnAtDeviceResolution()
 {
+    QFETCH(int, shortBy);
     dravik::browse::TBrowserGridModel grid;
     dravik::app::BrowserImagesView view(true);
     view.setModel(&grid);
@@ -173,7 +183,7 @@ void HiDpiTest::gridThumbnailsAreMadeAndDrawnAtDeviceResolution()
     QCOMPARE(view.ThumbWidth(), 2 * (view.CellWidth() - 8));
     QCOMPARE(view.ThumbHeight(), 2 * (view.CellHeight() - 8));
     // A landscape thumbnail reduced into that box, as the loader makes it.
-    const auto picture = patterned(view.ThumbWidth(), view.ThumbHeight() * 2 / 3);
+    const auto picture = patterned(view.ThumbWidth() - shortBy, view.ThumbHeight() * 2 / 3);
     dravik::browse::TBrowserCell cell;
     cell.Caption = QStringLiteral("IMG_0001.CR2");
     cell.Picture = picture;

@@ -53,6 +53,12 @@ bool installData(const QString& To)
     return any;
 }
 
+// Stops the controller's work when a test ends, also when it ends early on a failure.
+struct CancelOnExit {
+    TMainHelper& helper;
+    ~CancelOnExit() { helper.CancelAll(); }
+};
+
 } // namespace
 
 class KeyboardHabitsTest : public QObject {
@@ -78,6 +84,7 @@ void KeyboardHabitsTest::walkTheStripSaveAndFullScreen()
 
     TMainHelper helper(SettingsStore::AppDataDir());
     TMainForm form(helper);
+    const CancelOnExit cancel{helper};
     dravik::app::InstallProgramPages(form, helper);
     QStringList messages;
     form.GetHooks().OpenUrl = [](const QUrl&) {};
@@ -157,15 +164,14 @@ void KeyboardHabitsTest::walkTheStripSaveAndFullScreen()
         QCOMPARE(strip->Grid().Cell(strip->View()->CurrentRow()).Caption, QString::fromLatin1(step.shown));
     }
 
-    // Ctrl+S on the editor is its "СОХРАНИТЬ КАК ИЗОБРАЖЕНИЕ": the save page.
+    // Ctrl+S on the editor is its "СОХРАНИТЬ КАК ИЗОБРАЖЕНИЕ": the save page, which makes its preview.
+    QSignalSpy previewed(savePage, &dravik::app::TSavePage::previewReady);
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(form.ActivePage(), int(TMainForm::pgSave));
-    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsLoading() && !helper.IsBusy(), kLoadTimeoutMs);
-    // The strip walks on the save page too, which stays.
-    QCOMPARE(loadedBy(Qt::Key_PageDown, Qt::NoModifier), QStringLiteral("3_d30.crw"));
-    QCOMPARE(form.ActivePage(), int(TMainForm::pgSave));
+    QVERIFY(previewed.wait(kLoadTimeoutMs));
+    // Settled, as the user sees it: the full-size photograph's preview shown, none scheduled.
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsLoading() && !helper.IsBusy() && !savePage->PreviewPending(), kLoadTimeoutMs);
     // On the save page Ctrl+S writes: the save dialog opens with the page's format.
-    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsBusy(), kLoadTimeoutMs);
     press(Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(dialogFilters.size(), 1, kLoadTimeoutMs);
 
@@ -193,6 +199,11 @@ void KeyboardHabitsTest::walkTheStripSaveAndFullScreen()
     QCOMPARE(dialogFilters[2], dialogFilters[1]);
     QCOMPARE(messages, QStringList());
 
+    // The strip walks on the save page too, which stays.
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.IsLoading() && !helper.IsBusy(), kLoadTimeoutMs);
+    QCOMPARE(loadedBy(Qt::Key_PageDown, Qt::NoModifier), QStringLiteral("3_d30.crw"));
+    QCOMPARE(form.ActivePage(), int(TMainForm::pgSave));
+
     // F11: full screen over the whole screen, and back to the same place; the placement the
     // settings keep meanwhile is the window's own.
     const QRect placed = form.geometry();
@@ -212,16 +223,13 @@ void KeyboardHabitsTest::walkTheStripSaveAndFullScreen()
     QTRY_VERIFY(!form.isFullScreen());
     QVERIFY(form.isMaximized());
 
-    // Back on the browser Page Down is the grid's own again.
+    // Back on the browser Page Up is the grid's own again, though the strip has a photograph before.
     form.ButtonPageViewClick(TMainForm::pgBrowser);
     QCOMPARE(form.ActivePage(), int(TMainForm::pgBrowser));
     const QString shown = helper.PathCurrentImg();
-    press(Qt::Key_PageDown);
+    press(Qt::Key_PageUp);
     QVERIFY(!helper.IsLoading());
     QCOMPARE(helper.PathCurrentImg(), shown);
-
-    form.close();
-    helper.CancelAll();
 }
 
 void KeyboardHabitsTest::keysAreTheirOwnAndListedInTheMenu()
