@@ -70,6 +70,25 @@ bool BrowserFilmStrip::SelectCaption(const QString& Caption, bool Centre)
     return true;
 }
 
+bool BrowserFilmStrip::ChooseNeighbour(int Step)
+{
+    int row = FView->CurrentRow();
+    if (row < 0)
+        row = FGrid.GetImageIndexByCaption(FEditedCaption);
+    if (row < 0 || Step == 0)
+        return false;
+    const int direction = Step > 0 ? 1 : -1;
+    for (int r = row + direction; r >= 0 && r < FGrid.Count(); r += direction) {
+        if (FGrid.Cell(r).Tag != browse::ctFile)
+            continue;
+        FView->SelectRow(r, false);
+        FView->CentreOnRow(r);
+        emit FileChosen(FGrid.Cell(r).Caption);
+        return true;
+    }
+    return false;
+}
+
 void BrowserFilmStrip::BrowserImagesBottomClick(const QPoint& Pos)
 {
     const QModelIndex i = FView->indexAt(Pos);

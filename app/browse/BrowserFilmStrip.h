@@ -25,6 +25,10 @@ public:
     const QString& EditedCaption() const { return FEditedCaption; }
     // Selects the cell with Caption (case ignored) and centres it; false when there is none.
     bool SelectCaption(const QString& Caption, bool Centre);
+    // Opens the next (Step > 0) or previous (Step < 0) photograph after the selected one (the
+    // edited one when nothing is selected) as a click on it would, skipping cells that are not
+    // photographs; false at either end of the strip.
+    bool ChooseNeighbour(int Step);
 
     static constexpr int kStripHeight = 120;
 

@@ -1,5 +1,8 @@
 #include "browse/BrowserImagesDelegate.h"
 
+#include <cmath>
+
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,10 +18,13 @@ using browse::TBrowserGridModel;
 
 namespace {
 
-QImage drawIcon(BrowserImagesDelegate::TMark Mark)
+// Drawn at the screen's resolution: kIconSize widget pixels, DevicePixelRatio times as many pixels.
+QImage drawIcon(BrowserImagesDelegate::TMark Mark, qreal DevicePixelRatio)
 {
     const int s = BrowserImagesDelegate::kIconSize;
-    QImage pm(s, s, QImage::Format_ARGB32_Premultiplied);
+    const int side = int(std::ceil(s * DevicePixelRatio));
+    QImage pm(side, side, QImage::Format_ARGB32_Premultiplied);
+    pm.setDevicePixelRatio(DevicePixelRatio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -45,6 +51,22 @@ QImage drawIcon(BrowserImagesDelegate::TMark Mark)
         p.drawEllipse(QPointF(11, 16.5), 1.8, 1.8);
     }
     return pm;
+}
+
+const QImage& markIcon(BrowserImagesDelegate::TMark Mark, qreal DevicePixelRatio)
+{
+    static QHash<QPair<int, qreal>, QImage> icons;
+    const QPair<int, qreal> key(int(Mark), DevicePixelRatio);
+    auto it = icons.find(key);
+    if (it == icons.end())
+        it = icons.insert(key, drawIcon(Mark, DevicePixelRatio));
+    return *it;
+}
+
+// A position moved onto the nearest device pixel.
+QPointF onDevicePixel(QPointF p, qreal DevicePixelRatio)
+{
+    return {std::round(p.x() * DevicePixelRatio) / DevicePixelRatio, std::round(p.y() * DevicePixelRatio) / DevicePixelRatio};
 }
 
 } // namespace
@@ -102,15 +124,20 @@ void BrowserImagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QRect box = QRect(cellRect.x(), cellRect.y(), FView->CellWidth(), FView->CellHeight())
                           .adjusted(kBorder, kBorder, -kBorder, -kBorder);
-    QRect pictureRect;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    QRectF pictureRect;
     if (cell.Picture && !cell.Picture->isEmpty()) {
         const QImage image = ImageOfBitmap(*cell.Picture);
-        QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio);
-        if (image.width() <= box.width() && image.height() <= box.height() && cell.Tag == browse::ctFile)
-            fitted = image.size(); // thumbnails are made for this box: never enlarged
-        pictureRect = QRect(QPoint(box.x() + (box.width() - fitted.width()) / 2,
-                                   box.y() + (box.height() - fitted.height()) / 2),
-                            fitted);
+        QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+        if (cell.Tag == browse::ctFile) {
+            if (image.width() <= box.width() && image.height() <= box.height())
+                fitted = image.size(); // never enlarged beyond its own size in widget pixels
+            else if (std::abs(fitted.width() * dpr - image.width()) < 1.5 && std::abs(fitted.height() * dpr - image.height()) < 1.5)
+                fitted = QSizeF(image.size()) / dpr; // made for this box on this screen: one pixel per device pixel
+        }
+        pictureRect = QRectF(onDevicePixel(QPointF(box.x() + (box.width() - fitted.width()) / 2,
+                                                   box.y() + (box.height() - fitted.height()) / 2), dpr),
+                             fitted);
         // a soft shadow: a few translucent offsets
         for (int k = 3; k >= 1; --k)
             painter->fillRect(pictureRect.translated(k, k), QColor(0, 0, 0, 40));
@@ -132,11 +159,8 @@ void BrowserImagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (cell.Tag != browse::ctParent && FMarkOf && (cell.Tag == browse::ctFile || cell.Tag == browse::ctNoPhoto)) {
         const TMark mark = FMarkOf(cell.Caption);
         if (mark != mkNone) {
-            static const QImage saved = drawIcon(mkSaved);
-            static const QImage settings = drawIcon(mkSettings);
-            const QRect area = pictureRect.isValid() ? pictureRect : box;
-            painter->drawImage(area.right() + 1 - kIconSize, area.bottom() + 1 - kIconSize,
-                                mark == mkSaved ? saved : settings);
+            const QRectF area = pictureRect.isValid() ? pictureRect : QRectF(box);
+            painter->drawImage(onDevicePixel(area.bottomRight() - QPointF(kIconSize, kIconSize), dpr), markIcon(mark, dpr));
         }
     }
     painter->restore();

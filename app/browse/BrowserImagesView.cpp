@@ -1,5 +1,7 @@
 #include "browse/BrowserImagesView.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyle>
@@ -123,12 +125,12 @@ int BrowserImagesView::FirstVisibleCell() const
 
 int BrowserImagesView::ThumbWidth() const
 {
-    return FCellWidth - 2 * BrowserImagesDelegate::kBorder;
+    return int(std::floor((FCellWidth - 2 * BrowserImagesDelegate::kBorder) * devicePixelRatioF()));
 }
 
 int BrowserImagesView::ThumbHeight() const
 {
-    return FCellHeight - 2 * BrowserImagesDelegate::kBorder;
+    return int(std::floor((FCellHeight - 2 * BrowserImagesDelegate::kBorder) * devicePixelRatioF()));
 }
 
 void BrowserImagesView::enterEvent(QEnterEvent* event)

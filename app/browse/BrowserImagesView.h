@@ -33,6 +33,7 @@ public:
 
     // IThumbGridView
     int FirstVisibleCell() const override;
+    // The picture box in device pixels, so thumbnails are made at the screen's resolution.
     int ThumbWidth() const override;
     int ThumbHeight() const override;
 

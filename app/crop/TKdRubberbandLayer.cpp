@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QPainter>
 
-#include "state/SettingsStore.h"
+#include "widgets/PictureLoaders.h"
 
 namespace dravik::app {
 
 TKdRubberbandLayer::TKdRubberbandLayer()
 {
-    const QString path = state::SettingsStore::InstallDataDir() + QStringLiteral("Images/Marker1.png");
-    FMarker.load(path);
+    // The sharper picture when any screen needs it; it takes the same room either way.
+    FMarker = LoadDataPicture(QStringLiteral("Marker1.png"), qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
 }
 
 CropDrag TKdRubberbandLayer::HitTest(QPointF p, double grip) const
@@ -88,9 +89,10 @@ void TKdRubberbandLayer::Paint(QPainter& painter, const std::function<QPointF(QP
     const double mx = (frame.left() + frame.right()) / 2, my = (frame.top() + frame.bottom()) / 2;
     const QPointF handles[8] = {frame.topLeft(),  frame.topRight(),   frame.bottomLeft(),   frame.bottomRight(),
                                 {mx, frame.top()}, {frame.left(), my}, {frame.right(), my}, {mx, frame.bottom()}};
+    const QSize marker = FMarker.deviceIndependentSize().toSize();
     for (const QPointF& h : handles) {
         if (!FMarker.isNull()) {
-            painter.drawImage(QPointF(std::floor(h.x()) - FMarker.width() / 2, std::floor(h.y()) - FMarker.height() / 2),
+            painter.drawImage(QPointF(std::floor(h.x()) - marker.width() / 2, std::floor(h.y()) - marker.height() / 2),
                               FMarker);
         } else {
             const QRectF square(h.x() - 4, h.y() - 4, 8, 8);

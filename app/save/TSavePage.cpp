@@ -888,6 +888,7 @@ void TSavePage::SaveWithPreset(int boxIndex)
     }
     if (!preset || !FSource.Image)
         return;
+    FLastOneClickPreset = preset->DisplayedName;
     // The photograph need not be at full size yet (the page may never have been shown): the
     // editor develops it first, and the save follows.
     if (EnsureFullImage) {
@@ -948,6 +949,15 @@ void TSavePage::ButtonSaveOneClickClick(QWidget* button)
     QMenu* menu = BuildOneClickMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(button ? button->mapToGlobal(QPoint(0, button->height() + 1)) : QCursor::pos());
+}
+
+void TSavePage::SaveOneClickAgain(QWidget* button)
+{
+    const int index = FLastOneClickPreset.isEmpty() ? -1 : FPresetBox->findText(FLastOneClickPreset);
+    if (index >= 0)
+        SaveWithPreset(index);
+    else
+        ButtonSaveOneClickClick(button);
 }
 
 } // namespace dravik::app

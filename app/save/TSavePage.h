@@ -109,6 +109,9 @@ public:
     // The one-click save of the editor page: with only the standard presets it saves with "Авто"
     // at once; otherwise it opens the menu of presets below `button`.
     void ButtonSaveOneClickClick(QWidget* button);
+    // The one-click save again with the preset of the last one (by name); before any, or when
+    // that preset is gone, as the button.
+    void SaveOneClickAgain(QWidget* button);
     QMenu* BuildOneClickMenu();
     // Saves the photograph with the preset at `boxIndex` of CB_SavePreset (-1: "Авто").
     void SaveWithPreset(int boxIndex);
@@ -176,6 +179,7 @@ private:
     QtSaveFileDialog FFileDialog;
     SavePreviewWorker FWorker;
     SavePreviewWorker FOneClickWorker;
+    QString FLastOneClickPreset;
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
     std::shared_ptr<imaging::Bitmap32> FOptimised;

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QImageIOHandler>
 
+#include "state/SettingsStore.h"
+
 namespace dravik::app {
 
 namespace {
@@ -127,6 +129,20 @@ void LoadPictureThumbnail(imaging::Bitmap32* Target, const QString& FileName, bo
     loadPicture(*Target, FileName, MaxWidth, MaxHeight, kThumbnailTexts, ErrorText);
     if (!ErrorText.isEmpty())
         Target->clear();
+}
+
+QImage LoadDataPicture(const QString& FileName, qreal DevicePixelRatio)
+{
+    const QString folder = state::SettingsStore::InstallDataDir() + QStringLiteral("Images/");
+    if (DevicePixelRatio > 1.0) {
+        const QFileInfo info(FileName);
+        QImage twice(folder + info.completeBaseName() + QStringLiteral("@2x.") + info.suffix());
+        if (!twice.isNull()) {
+            twice.setDevicePixelRatio(2.0);
+            return twice;
+        }
+    }
+    return QImage(folder + FileName);
 }
 
 } // namespace dravik::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include "imaging/Bitmap32.h"
@@ -25,5 +26,10 @@ void LoadPictureToBitmap32(imaging::Bitmap32* Bitmap, const QString& FileName, i
 // callers' sake: Qt's readers offer no embedded-thumbnail path, and the reduced JPEG decode is the quick one.
 void LoadPictureThumbnail(imaging::Bitmap32* Target, const QString& FileName, bool UseEmbeddedThumbnail,
     int MaxWidth, int MaxHeight, QString& ErrorText);
+
+// A picture of the installation's Data/Images for a screen of DevicePixelRatio: above 1 the
+// twice-as-large "NAME@2x.EXT" beside "NAME.EXT" when it loads (with a device pixel ratio of 2,
+// so it takes the same room on screen), otherwise "NAME.EXT"; a null image when neither loads.
+QImage LoadDataPicture(const QString& FileName, qreal DevicePixelRatio);
 
 } // namespace dravik::app

@@ -11,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -21,8 +19,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "PictureLoaders.h"
+#include "ProgramCursors.h"
 #include "ZoomImageView.h"
-#include "state/SettingsStore.h"
 
 namespace dravik::app {
 
@@ -39,29 +38,14 @@ double roundTo3Thousandths(double v)
     return std::nearbyint(v * 1000.0);
 }
 
-QCursor cursorFromData(const QString& fileName, const QPixmap& fallback, QPoint hotSpot)
+// A cursor from the Data folder's pictures for the screen's device pixel ratio (the drawn one when
+// the picture is missing); made once per kind of screen. Hot spots are in widget pixels.
+QCursor dataCursor(const QString& fileName, qreal devicePixelRatio, QPoint hotSpot, QCursor (*drawn)(qreal))
 {
-    QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/") + fileName);
-    if (pm.isNull())
-        pm = fallback;
-    return QCursor(pm, hotSpot.x(), hotSpot.y());
-}
-
-// A plain drawn eyedropper for when the picture is missing from Data.
-QPixmap drawnEyedropper()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 3));
-    p.drawLine(2, 29, 20, 11);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.drawLine(2, 29, 20, 11);
-    p.setBrush(Qt::black);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(24, 7), 6, 6);
-    return pm;
+    const QImage picture = LoadDataPicture(fileName, devicePixelRatio);
+    if (picture.isNull())
+        return drawn(devicePixelRatio);
+    return QCursor(QPixmap::fromImage(picture), hotSpot.x(), hotSpot.y());
 }
 
 } // namespace
@@ -100,19 +84,22 @@ double TImageZoomForm::FitZoom(QSize client, QSize bitmap)
     return roundTo3Thousandths(ratio / 1.05) / 10.0;
 }
 
-QCursor TImageZoomForm::GrabCursor()
+QCursor TImageZoomForm::GrabCursor(qreal DevicePixelRatio)
 {
-    static const QCursor cursor = [] {
-        const QPixmap pm(state::SettingsStore::InstallDataDir() + QStringLiteral("Images/CUR_GRAB.png"));
-        return pm.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(pm);
-    }();
-    return cursor;
+    static const QCursor cursors[2] = {
+        dataCursor(QStringLiteral("CUR_GRAB.png"), 1.0, {16, 16}, &app::GrabCursor),
+        dataCursor(QStringLiteral("CUR_GRAB.png"), 2.0, {16, 16}, &app::GrabCursor),
+    };
+    return cursors[DevicePixelRatio > 1.0 ? 1 : 0];
 }
 
-QCursor TImageZoomForm::EyedropperCursor()
+QCursor TImageZoomForm::EyedropperCursor(qreal DevicePixelRatio)
 {
-    static const QCursor cursor = cursorFromData(QStringLiteral("CUR_EYEDROPPER.png"), drawnEyedropper(), {2, 29});
-    return cursor;
+    static const QCursor cursors[2] = {
+        dataCursor(QStringLiteral("CUR_EYEDROPPER.png"), 1.0, {2, 29}, &app::EyedropperCursor),
+        dataCursor(QStringLiteral("CUR_EYEDROPPER.png"), 2.0, {2, 29}, &app::EyedropperCursor),
+    };
+    return cursors[DevicePixelRatio > 1.0 ? 1 : 0];
 }
 
 TImageZoomForm::TImageZoomForm(QWidget* parent)
@@ -188,6 +175,10 @@ TImageZoomForm::TImageZoomForm(QWidget* parent)
     connect(FButtonZoomIn, &QToolButton::clicked, this, [this] { ZoomInOutClick(true); });
     connect(FButtonZoomOut, &QToolButton::clicked, this, [this] { ZoomInOutClick(false); });
     connect(FTrackBarZoom, &QSlider::valueChanged, this, [this] { TrackBarZoomChange(); });
+    connect(FView, &ZoomImageView::devicePixelRatioChanged, this, [this] {
+        if (IsFitMode())
+            ScaleFitImg();
+    });
     FView->viewport()->installEventFilter(this);
     FView->installEventFilter(this);
 }
@@ -254,7 +245,8 @@ void TImageZoomForm::ScaleFitImg()
         FButtonFullsize->setChecked(false);
         return;
     }
-    const double zoom = FitZoom(FView->clientSize(), QSize(FBitmap->width(), FBitmap->height()));
+    // The fit is counted in device pixels, as the zoom is.
+    const double zoom = FitZoom(FView->clientDeviceSize(), QSize(FBitmap->width(), FBitmap->height()));
     FView->setScrollBarsAuto(false);
     SetScale(zoom);
     FButtonFullsize->setChecked(false);
@@ -456,7 +448,7 @@ void TImageZoomForm::ImgViewMouseDown(QMouseEvent* event)
     FMouseLastPos = event->position().toPoint();
     FMousePressed = true;
     if (FView->isScrollable())
-        FView->viewport()->setCursor(GrabCursor());
+        FView->viewport()->setCursor(GrabCursor(FView->devicePixelRatioF()));
 }
 
 void TImageZoomForm::ImgViewMouseMove(QMouseEvent* event)
@@ -471,7 +463,7 @@ void TImageZoomForm::ImgViewMouseMove(QMouseEvent* event)
         return;
     }
     if (IsPickerButtonDown && IsPickerButtonDown())
-        FView->viewport()->setCursor(EyedropperCursor());
+        FView->viewport()->setCursor(EyedropperCursor(FView->devicePixelRatioF()));
     else
         FView->viewport()->unsetCursor();
 }

@@ -83,9 +83,10 @@ public:
     QPoint ScrollPosition() const;
     QPoint ScrollRange() const;
 
-    // The cursors of the view, loaded from the pictures in Data/Images (drawn fallbacks).
-    static QCursor GrabCursor();
-    static QCursor EyedropperCursor();
+    // The cursors of the view for a screen's device pixel ratio, from the pictures in Data/Images
+    // (their 2x pictures above 1; drawn ones when the pictures are missing).
+    static QCursor GrabCursor(qreal DevicePixelRatio = 1.0);
+    static QCursor EyedropperCursor(qreal DevicePixelRatio = 1.0);
 
 signals:
     // A click on the image while a levels picker is armed: the bitmap position.

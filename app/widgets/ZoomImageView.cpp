@@ -40,13 +40,27 @@ void ZoomImageView::setScale(double scale)
     if (!(scale > 0))
         scale = 1.0;
     // Keep the point in the middle of the viewport where it is.
-    const double oldScale = FScale;
+    const double oldScale = widgetScale();
     const double cx = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / oldScale;
     const double cy = (verticalScrollBar()->value() + viewport()->height() / 2.0) / oldScale;
     FScale = scale;
     relayout();
-    horizontalScrollBar()->setValue(int(std::lround(cx * FScale - viewport()->width() / 2.0)));
-    verticalScrollBar()->setValue(int(std::lround(cy * FScale - viewport()->height() / 2.0)));
+    const double newScale = widgetScale();
+    horizontalScrollBar()->setValue(int(std::lround(cx * newScale - viewport()->width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(cy * newScale - viewport()->height() / 2.0)));
+}
+
+double ZoomImageView::widgetScale() const
+{
+    const double dpr = devicePixelRatioF();
+    return dpr > 0 ? FScale / dpr : FScale;
+}
+
+QSize ZoomImageView::clientDeviceSize() const
+{
+    const QSize s = clientSize();
+    const double dpr = devicePixelRatioF();
+    return {int(std::floor(s.width() * dpr)), int(std::floor(s.height() * dpr))};
 }
 
 void ZoomImageView::setScrollBarsAuto(bool on)
@@ -66,11 +80,17 @@ void ZoomImageView::endUpdate()
         viewport()->update();
 }
 
-QSize ZoomImageView::scaledSize() const
+QSizeF ZoomImageView::scaledSizeF() const
 {
     if (FImage.isNull())
         return {0, 0};
-    return {int(std::lround(FImage.width() * FScale)), int(std::lround(FImage.height() * FScale))};
+    return QSizeF(FImage.size()) * widgetScale();
+}
+
+QSize ZoomImageView::scaledSize() const
+{
+    const QSizeF s = scaledSizeF();
+    return {int(std::lround(s.width())), int(std::lround(s.height()))};
 }
 
 void ZoomImageView::relayout()
@@ -102,7 +122,8 @@ bool ZoomImageView::isScrollable() const
     return s.width() > vp.width() || s.height() > vp.height();
 }
 
-// Top-left corner of the scaled image in viewport coordinates.
+// Top-left corner of the scaled image in viewport coordinates, on a device pixel, so that at
+// a scale of 1 every photograph pixel falls on exactly one pixel of the screen.
 QPointF ZoomImageView::imageOrigin() const
 {
     const QSize s = scaledSize();
@@ -115,7 +136,8 @@ QPointF ZoomImageView::imageOrigin() const
 QPointF ZoomImageView::viewportToBitmap(const QPointF& pos) const
 {
     const QPointF o = imageOrigin();
-    return {(pos.x() - o.x()) / FScale, (pos.y() - o.y()) / FScale};
+    const double s = widgetScale();
+    return {(pos.x() - o.x()) / s, (pos.y() - o.y()) / s};
 }
 
 void ZoomImageView::paintEvent(QPaintEvent* event)
@@ -125,12 +147,12 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
     QPainter p(viewport());
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QPointF o = imageOrigin();
+    const double s = widgetScale();
     // Only the part of the picture inside the dirty region is resampled.
-    const QRectF target = QRectF(event->rect()).intersected(QRectF(o, QSizeF(scaledSize())));
+    const QRectF target = QRectF(event->rect()).intersected(QRectF(o, scaledSizeF()));
     if (target.isEmpty())
         return;
-    const QRectF source((target.left() - o.x()) / FScale, (target.top() - o.y()) / FScale, target.width() / FScale,
-        target.height() / FScale);
+    const QRectF source((target.left() - o.x()) / s, (target.top() - o.y()) / s, target.width() / s, target.height() / s);
     p.drawImage(target, FImage, source);
 }
 
@@ -149,6 +171,16 @@ void ZoomImageView::scrollContentsBy(int, int)
 void ZoomImageView::wheelEvent(QWheelEvent* event)
 {
     event->ignore(); // the zoom form handles it through its event filter
+}
+
+bool ZoomImageView::event(QEvent* event)
+{
+    const bool done = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        relayout();
+        emit devicePixelRatioChanged();
+    }
+    return done;
 }
 
 } // namespace dravik::app

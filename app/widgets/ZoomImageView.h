@@ -7,7 +7,9 @@ namespace dravik::app {
 
 // The scrolling, scaling surface of the zoom view: draws one QImage at a scale with linear
 // resampling, centred while it is smaller than the viewport, on the view's dark background.
-// Scroll positions are in scaled pixels.
+// The scale counts device pixels per photograph pixel, so 1 shows every photograph pixel on one
+// pixel of the screen whatever the screen's device pixel ratio. Scroll positions are in scaled
+// widget (logical) pixels.
 class ZoomImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
 
     double scale() const { return FScale; }
     void setScale(double scale);
+    // Widget (logical) pixels per photograph pixel: the scale over the device pixel ratio.
+    double widgetScale() const;
 
     // Hidden scroll bars (fit mode) or scroll bars shown when the scaled image needs them.
     void setScrollBarsAuto(bool on);
@@ -37,8 +41,13 @@ public:
     QPointF viewportToBitmap(const QPointF& pos) const;
     // True when the scaled image is larger than the viewport in either direction.
     bool isScrollable() const;
-    // The size of the viewport without scroll bars.
+    // The size of the viewport without scroll bars, in widget pixels and in device pixels.
     QSize clientSize() const { return maximumViewportSize(); }
+    QSize clientDeviceSize() const;
+
+signals:
+    // The window moved to a screen of another device pixel ratio.
+    void devicePixelRatioChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,8 +55,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     // Wheel events go to the owner (zoom), never to the scroll bars.
     void wheelEvent(QWheelEvent* event) override;
+    // A move to a screen of another device pixel ratio changes the widget scale.
+    bool event(QEvent* event) override;
 
 private:
+    // The scaled image in widget pixels: exact, and rounded for the scroll ranges.
+    QSizeF scaledSizeF() const;
     QSize scaledSize() const;
     QPointF imageOrigin() const;
 

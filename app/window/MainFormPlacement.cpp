@@ -30,8 +30,8 @@ state::WindowShowState MainFormPlacement::windowState() const
 
 QRect MainFormPlacement::geometry() const
 {
-    // While maximized Qt keeps the normal place and size for the restore.
-    return FForm.isMaximized() || FForm.isMinimized() ? FForm.normalGeometry() : FForm.geometry();
+    // While maximized or full screen Qt keeps the normal place and size for the restore.
+    return FForm.isMaximized() || FForm.isMinimized() || FForm.isFullScreen() ? FForm.normalGeometry() : FForm.geometry();
 }
 
 int MainFormPlacement::shellPanelWidth() const

@@ -1,5 +1,6 @@
 #include "ProgramPages.h"
 
+#include "KeyboardHabits.h"
 #include "TMainForm.h"
 #include "batch/BatchWizardLauncher.h"
 #include "browse/BrowserPageBinding.h"
@@ -18,6 +19,7 @@ void InstallProgramPages(TMainForm& Form, editor::TMainHelper& Helper)
     InstallPrintPage(Form, Helper);
     InstallCropDialog(Form, Helper);
     InstallBatchWizard(Form, Helper, InstallBrowserPage(Form, Helper));
+    InstallKeyboardHabits(Form);
 }
 
 } // namespace dravik::app

@@ -1,0 +1,239 @@
+// The program on a screen of two device pixels per widget pixel (QT_SCALE_FACTOR=2, set before the
+// application starts): the zoom view at 100 % puts every photograph pixel on one device pixel,
+// the thumbnail grid draws thumbnails made at the screen's resolution one to one, and the cursors
+// and markers take their 2x pictures from the Data folder.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTest>
+
+#include "browse/BrowserImagesView.h"
+#include "browse/TBrowserGridModel.h"
+#include "crop/TKdRubberbandLayer.h"
+#include "imaging/Bitmap32.h"
+#include "widgets/TImageZoomForm.h"
+#include "widgets/ZoomImageView.h"
+
+using dravik::app::TImageZoomForm;
+using dravik::imaging::Bitmap32;
+
+namespace {
+
+constexpr uint32_t kMarker = 0xFFFF00FF; // the first pixel of every test picture, found on screen by it
+
+// A picture whose every pixel differs from its neighbours, so any enlargement or shift shows.
+std::shared_ptr<Bitmap32> patterned(int w, int h)
+{
+    auto b = std::make_shared<Bitmap32>(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u);
+            b->scanLine(y)[x] = 0xFF000000u | ((v >> 8) & 0x00FFFFFFu);
+        }
+    }
+    b->scanLine(0)[0] = kMarker;
+    return b;
+}
+
+// A widget as the screen shows it: one image pixel per device pixel.
+QImage onScreen(QWidget* w)
+{
+    const QPixmap shot = w->grab();
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the marker pixel is on the screen image; (-1, -1) when it is not.
+QPoint findMarker(const QImage& screen)
+{
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) | 0xFF000000u) == kMarker)
+                return {x, y};
+    return {-1, -1};
+}
+
+// How many pixels of the picture, from (sx, sy), differ from the screen image from its point at.
+int mismatches(const QImage& screen, QPoint at, const Bitmap32& picture, int sx, int sy, QSize part)
+{
+    int bad = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            bad += (screen.pixel(at.x() + x, at.y() + y) & 0xFFFFFFu) != (picture.scanLine(sy + y)[sx + x] & 0xFFFFFFu);
+    return bad;
+}
+
+QString dataImages()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Images/");
+}
+
+} // namespace
+
+class HiDpiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel_data();
+    void zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel();
+    void fitCountsDevicePixels();
+    void gridThumbnailsAreMadeAndDrawnAtDeviceResolution_data();
+    void gridThumbnailsAreMadeAndDrawnAtDeviceResolution();
+    void cursorsAndMarkersTakeTheirTwiceAsLargePictures();
+};
+
+void HiDpiTest::initTestCase()
+{
+    QCOMPARE(qApp->devicePixelRatio(), 2.0);
+}
+
+void HiDpiTest::zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QPoint>("scroll");
+    // Smaller than the view (centred), and larger than it, scrolled to an odd place.
+    QTest::newRow("centred") << QSize(301, 203) << QPoint(0, 0);
+    QTest::newRow("scrolled") << QSize(1700, 1300) << QPoint(137, 91);
+}
+
+void HiDpiTest::zoomAtOneHundredPercentIsOnePhotographPixelPerDevicePixel()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QPoint, scroll);
+    TImageZoomForm form;
+    form.resize(420, 320);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto bitmap = patterned(photo.width(), photo.height());
+    form.SetBitmap(bitmap);
+    form.ScaleFullsize();
+    QCOMPARE(form.CurrentZoom(), 100.0);
+    QCOMPARE(form.LabelScale()->text(), QStringLiteral("100%"));
+    auto* view = form.ImgView32();
+    view->horizontalScrollBar()->setValue(scroll.x());
+    view->verticalScrollBar()->setValue(scroll.y());
+    QCOMPARE(form.ScrollPosition(), scroll);
+
+    const QImage screen = onScreen(view->viewport());
+    QCOMPARE(screen.size(), view->viewport()->size() * 2);
+    // The photograph pixel under the viewport's top-left widget pixel, and where its first
+    // visible pixel lands on the device.
+    const QPointF first = view->viewportToBitmap(QPointF(0, 0));
+    const int sx = std::max(0, int(std::floor(first.x())));
+    const int sy = std::max(0, int(std::floor(first.y())));
+    QPoint at(0, 0);
+    if (scroll.isNull()) {
+        at = findMarker(screen);
+        QVERIFY(at.x() > 0 && at.y() > 0);
+    } else {
+        // Scrolled by widget pixels: two photograph pixels per scroll step.
+        QCOMPARE(QPoint(sx, sy), scroll * 2);
+    }
+    const QSize part(std::min(photo.width() - sx, screen.width() - at.x()), std::min(photo.height() - sy, screen.height() - at.y()));
+    QVERIFY(part.width() > 100 && part.height() > 100);
+    QCOMPARE(mismatches(screen, at, *bitmap, sx, sy, part), 0);
+    // A click lands on the photograph pixel under the device pixels it covers.
+    const QPointF clicked = view->viewportToBitmap(QPointF(at) / 2 + QPointF(10.25, 20.25));
+    QCOMPARE(QPoint(int(std::floor(clicked.x())), int(std::floor(clicked.y()))), QPoint(sx + 20, sy + 40));
+}
+
+void HiDpiTest::fitCountsDevicePixels()
+{
+    // 600 x 400 photograph pixels: more than the view's widget pixels, well inside its device pixels.
+    TImageZoomForm form;
+    form.resize(420, 320);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize client = form.ImgView32()->clientSize();
+    QVERIFY(client.width() < 600 && client.width() * 2 - 50 >= 600 && client.height() * 2 - 50 >= 400);
+    form.SetBitmap(patterned(600, 400));
+    form.ScaleFitImg();
+    QVERIFY(form.IsFitMode());
+    QCOMPARE(form.CurrentZoom(), 100.0);
+    // Larger than the device pixels: the fit reduces it to the device area.
+    form.SetBitmap(patterned(3000, 2000));
+    QVERIFY(form.CurrentZoom() < 100.0);
+    QVERIFY(form.CurrentZoom() / 100.0 * 3000 <= client.width() * 2);
+    QVERIFY(form.CurrentZoom() / 100.0 * 3000 > client.width() * 2 * 0.9);
+}
+
+void HiDpiTest::gridThumbnailsAreMadeAndDrawnAtDeviceResolution_data()
+{
+    QTest::addColumn<int>("shortBy");
+    // As wide as the box, and a pixel short of it as rounding in a reduction may leave it.
+    QTest::newRow("box") << 0;
+    QTest::newRow("pixel short") << 1;
+}
+
+void HiDpiTest::gridThumbnailsAreMadeAndDrawnAtDeviceResolution()
+{
+    QFETCH(int, shortBy);
+    dravik::browse::TBrowserGridModel grid;
+    dravik::app::BrowserImagesView view(true);
+    view.setModel(&grid);
+    view.resize(500, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The loader makes thumbnails for the picture box in device pixels.
+    QCOMPARE(view.ThumbWidth(), 2 * (view.CellWidth() - 8));
+    QCOMPARE(view.ThumbHeight(), 2 * (view.CellHeight() - 8));
+    // A landscape thumbnail reduced into that box, as the loader makes it.
+    const auto picture = patterned(view.ThumbWidth() - shortBy, view.ThumbHeight() * 2 / 3);
+    dravik::browse::TBrowserCell cell;
+    cell.Caption = QStringLiteral("IMG_0001.CR2");
+    cell.Picture = picture;
+    grid.Append(cell);
+    QApplication::processEvents();
+
+    const QImage screen = onScreen(view.viewport());
+    const QPoint at = findMarker(screen);
+    QVERIFY(at.x() >= 0);
+    QVERIFY(at.x() + picture->width() <= screen.width() && at.y() + picture->height() <= screen.height());
+    QCOMPARE(mismatches(screen, at, *picture, 0, 0, QSize(picture->width(), picture->height())), 0);
+}
+
+void HiDpiTest::cursorsAndMarkersTakeTheirTwiceAsLargePictures()
+{
+    const struct {
+        const char* picture;
+        QCursor (*cursor)(qreal);
+        QPoint hotSpot;
+    } cases[] = {
+        {"CUR_GRAB", &TImageZoomForm::GrabCursor, {16, 16}},
+        {"CUR_EYEDROPPER", &TImageZoomForm::EyedropperCursor, {2, 29}},
+    };
+    for (const auto& c : cases) {
+        for (const qreal dpr : {1.0, 2.0}) {
+            const QString file = QString::fromLatin1(c.picture) + (dpr > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+            const QImage shipped = QImage(dataImages() + file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!shipped.isNull(), qPrintable(file));
+            const QCursor cursor = c.cursor(dpr);
+            QCOMPARE(cursor.pixmap().devicePixelRatio(), dpr);
+            QCOMPARE(cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shipped);
+            QCOMPARE(cursor.hotSpot(), c.hotSpot);
+        }
+    }
+    // The crop frame's handles: the 2x marker, taking the room of the 1x one.
+    const dravik::app::TKdRubberbandLayer layer;
+    const QImage one(dataImages() + QStringLiteral("Marker1.png"));
+    QVERIFY(!one.isNull());
+    QCOMPARE(layer.Marker().devicePixelRatio(), 2.0);
+    QCOMPARE(layer.Marker().size(), one.size() * 2);
+    QCOMPARE(layer.Marker().deviceIndependentSize(), QSizeF(one.size()));
+}
+
+int main(int argc, char** argv)
+{
+    // Before the application object: every screen then has two device pixels per widget pixel.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    HiDpiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "HiDpiTest.moc"
