@@ -150,6 +150,11 @@ void TSaveImgManager::AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> So
     }
 }
 
+void TSaveImgManager::AssignBitmap32(imaging::Bitmap32&& Source, const raw::TEXIFData* EXIF)
+{
+    AssignBitmap32(std::make_shared<const imaging::Bitmap32>(std::move(Source)), EXIF);
+}
+
 void TSaveImgManager::SetSize(int Width, int Height)
 {
     FWidth = Width > 0 && Height > 0 ? Width : 0;
