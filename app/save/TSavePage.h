@@ -150,6 +150,7 @@ private:
     void saveWithPresetNow(const state::TPresetEntry& preset);
     SavePreviewJob jobFor(const state::TSaveParamState& s, bool forPreview) const;
     void showProgress(bool on);
+    QSize previewBox() const;
 
     Source FSource;
     state::TPresets* FPresets = nullptr;
@@ -159,7 +160,7 @@ private:
     SavePreviewWorker FOneClickWorker;
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
-    std::shared_ptr<imaging::Bitmap32> FOptimised;
+    std::shared_ptr<const imaging::Bitmap32> FOptimised;
     state::TSaveParamState FPrevSaveParams;
     QSize FPhotoSize;
     int FPreviewCount = 0;

@@ -29,9 +29,10 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     setCornerWidget(corner.release());
 }
 
-void ZoomImageView::setImage(const QImage& image)
+void ZoomImageView::setImage(const QImage& image, const QImage& reduced)
 {
     FImage = image;
+    FReduced = reduced;
     relayout();
 }
 
@@ -64,6 +65,16 @@ void ZoomImageView::endUpdate()
         --FUpdateHold;
     if (FUpdateHold == 0)
         viewport()->update();
+}
+
+bool ZoomImageView::paintsReduced() const
+{
+    return !FReduced.isNull() && !FImage.isNull() && FImage.width() * FScale <= FReduced.width() + 0.5;
+}
+
+QSize ZoomImageView::paintedImageSize() const
+{
+    return paintsReduced() ? FReduced.size() : FImage.size();
 }
 
 QSize ZoomImageView::scaledSize() const
@@ -129,8 +140,16 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
     const QRectF target = QRectF(event->rect()).intersected(QRectF(o, QSizeF(scaledSize())));
     if (target.isEmpty())
         return;
-    const QRectF source((target.left() - o.x()) / FScale, (target.top() - o.y()) / FScale, target.width() / FScale,
+    QRectF source((target.left() - o.x()) / FScale, (target.top() - o.y()) / FScale, target.width() / FScale,
         target.height() / FScale);
+    // A large picture shown small is painted from its reduced copy, not resampled whole.
+    if (paintsReduced()) {
+        const double sx = double(FReduced.width()) / FImage.width();
+        const double sy = double(FReduced.height()) / FImage.height();
+        source = QRectF(source.left() * sx, source.top() * sy, source.width() * sx, source.height() * sy);
+        p.drawImage(target, FReduced, source);
+        return;
+    }
     p.drawImage(target, FImage, source);
 }
 
