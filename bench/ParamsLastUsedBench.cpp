@@ -64,7 +64,7 @@ public:
     TEditorParamState state;
 };
 
-// A scratch folder whose data file holds `photos` edited photographs.
+// A scratch folder of `photos` photographs (empty files) whose data file holds them all, edited.
 struct Folder {
     QTemporaryDir tmp;
     BenchHost host;
@@ -81,6 +81,8 @@ struct Folder {
         file.OpenFile(false, true);
         TElementDocXML* dir = file.AddElementXML(QStringLiteral("CurrentDirectory"), file.AddElementXML("Parameters"));
         for (int i = 0; i < photos; ++i) {
+            // The photographs themselves lie beside the data file, as in a real folder.
+            QFile(tmp.path() + QStringLiteral("/photos/IMG_%1.CR2").arg(i)).open(QIODevice::WriteOnly);
             TElementDocXML* photo = file.AddElementXML(QStringLiteral("IMG_%1.CR2").arg(i), dir);
             file.WriteString(photo, QStringLiteral("PresetID"), QStringLiteral("__DKDefaultPreset_USER"));
             file.WriteBoolean(photo, QStringLiteral("Edited"), true);

@@ -4,7 +4,9 @@
 #   1. "dravik-cli develop --wb camera IMG_5952.CR2 OUT.ppm" against
 #      "dcraw_emu -w -r 2 1 2 1 -g 2.222 4.5 -Z OUT.ppm IMG_5952.CR2" (the same pixels);
 #      targets: wall time at most 1.03x, peak at most 1.2x;
-#   2. the editor with a synthetic 24-megapixel DNG open (preview, compare image, view) against
+#   2. the editor with IMG_5952.CR2 (8 megapixels) open against dcraw_emu developing it at full
+#      size; target: peak at most 1.5x;
+#   3. the editor with a synthetic 24-megapixel DNG open (preview, compare image, view) against
 #      dcraw_emu developing that file; target: peak at most 2.5x.
 # Fastest time and smallest peak of ROUNDS runs each (default 5), alternating.
 # Usage: bench/editor_memory.sh [BUILD_DIR]   (default build/dev; needs dravik-cli and EditorBench)
@@ -49,6 +51,20 @@ if [[ -f "$raw" ]]; then
     awk -v a="$t_ours" -v b="$t_theirs" -v c="$m_ours" -v d="$m_theirs" 'BEGIN {
         printf "develop IMG_5952.CR2 full: time %.2f s vs %.2f s = %.3fx; peak %.1f MiB vs %.1f MiB = %.3fx\n",
                a, b, a / b, c / 1024, d / 1024, c / d }'
+fi
+
+# The editor with the 8-megapixel photograph open (preview and compare image) against dcraw_emu
+# developing it at full size; target: peak at most 1.5x. A copy: the editor may remember settings
+# beside the photograph.
+if [[ -f "$raw" ]]; then
+    cp "$raw" "$work/IMG_5952.CR2"
+    m_editor=1e12 m_theirs=1e12
+    for ((i = 0; i < rounds; i++)); do
+        read -r _ m < <(run "$bench" --memory "$work/IMG_5952.CR2"); m_editor=$(min "$m_editor" "$m")
+        read -r _ m < <(run dcraw_emu -Z "$work/theirs.ppm" "$work/IMG_5952.CR2"); m_theirs=$(min "$m_theirs" "$m")
+    done
+    awk -v c="$m_editor" -v d="$m_theirs" 'BEGIN {
+        printf "editor with IMG_5952.CR2 open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", c / 1024, d / 1024, c / d }'
 fi
 
 dng=$work/synthetic-24mp.dng

@@ -249,6 +249,7 @@ int cmdDevelop(const QStringList& args)
                 // Nothing touches the pixels after LibRaw: its picture goes straight into the
                 // file's bytes, without a bitmap in between.
                 pipeline::PrepareDecoder(s, decoder, o.half, {});
+                decoder.SetDevelopOnce(true);
                 ok = developToPpm(decoder, o.half, ppm);
             } else {
                 ok = pipeline::DevelopState(decoder, s, o.half, {}, view);

@@ -1,11 +1,57 @@
 #include "SavePreviewWorker.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include <QMetaObject>
 #include <QPointer>
 
+#include "imaging/ParallelPixels.h"
+
 namespace dravik::app {
+
+imaging::Bitmap32 ReducedForScreen(const imaging::Bitmap32& bitmap, QSize box)
+{
+    if (bitmap.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return {};
+    const int factor = std::min(bitmap.width() / box.width(), bitmap.height() / box.height());
+    if (factor < 2)
+        return {};
+    const int w = (bitmap.width() + factor - 1) / factor;
+    const int h = (bitmap.height() + factor - 1) / factor;
+    // Four samples spread over each block, a quarter of the block in from its corners (clipped to
+    // the picture in the last, partial blocks): the smoothing a view applies when it shrinks the
+    // whole picture, at a few reads per pixel of the result instead of a pass over all of it.
+    const auto at = [factor](int block, int quarter, int size) {
+        return std::min(size - 1, block * factor + (factor * quarter) / 4);
+    };
+    std::vector<int> xs(size_t(w) * 2);
+    for (int ox = 0; ox < w; ++ox) {
+        xs[2 * size_t(ox)] = at(ox, 1, bitmap.width());
+        xs[2 * size_t(ox) + 1] = at(ox, 3, bitmap.width());
+    }
+    imaging::Bitmap32 out(w, h);
+    imaging::parallelChunks(size_t(h), 64, [&](size_t begin, size_t end) {
+        for (int oy = int(begin); oy < int(end); ++oy) {
+            const uint32_t* top = bitmap.scanLine(at(oy, 1, bitmap.height()));
+            const uint32_t* bottom = bitmap.scanLine(at(oy, 3, bitmap.height()));
+            uint32_t* dst = out.scanLine(oy);
+            for (int ox = 0; ox < w; ++ox) {
+                const uint32_t p[4] = {top[xs[2 * size_t(ox)]], top[xs[2 * size_t(ox) + 1]],
+                                       bottom[xs[2 * size_t(ox)]], bottom[xs[2 * size_t(ox) + 1]]};
+                unsigned r = 2, g = 2, b = 2; // rounded to nearest
+                for (const uint32_t c : p) {
+                    r += imaging::redOf(c);
+                    g += imaging::greenOf(c);
+                    b += imaging::blueOf(c);
+                }
+                dst[ox] = imaging::makeColor(uint8_t(r / 4), uint8_t(g / 4), uint8_t(b / 4));
+            }
+        }
+    });
+    return out;
+}
 
 SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
 {
@@ -24,7 +70,8 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
         else if (job.SizeMode == SavePreviewJob::Size::Percent && job.Percent != 100.0f)
             w.Resample(job.Percent, filter);
 
-        imaging::Bitmap32* bitmap = job.WantBitmap ? &out.Optimised : nullptr;
+        imaging::Bitmap32 optimised;
+        imaging::Bitmap32* bitmap = job.WantBitmap ? &optimised : nullptr;
         if (job.FileType != output::IOFileType::ioJPEG) {
             out.Size = w.GetQptimzedSize(job.FileType);
         } else if (job.JpegManual) {
@@ -45,7 +92,13 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
             out.Quality = w.Quality();
         // OptimizeJPEG already decoded the JPEG into the bitmap.
         if (job.WantBitmap && job.FileType != output::IOFileType::ioJPEG)
-            w.ToBitmap32(&out.Optimised);
+            w.ToBitmap32(&optimised);
+        // Everything the page shows is made here: it only paints.
+        if (job.WantBitmap) {
+            if (imaging::Bitmap32 reduced = ReducedForScreen(optimised, job.ScreenBox); !reduced.isEmpty())
+                out.Reduced = std::make_shared<const imaging::Bitmap32>(std::move(reduced));
+            out.Optimised = std::make_shared<const imaging::Bitmap32>(std::move(optimised));
+        }
     } catch (const std::exception& e) {
         out.Error = QString::fromLocal8Bit(e.what());
     }

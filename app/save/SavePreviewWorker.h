@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <QObject>
+#include <QSize>
 
 #include "imaging/Bitmap32.h"
 #include "output/IOFileType.h"
@@ -38,12 +39,18 @@ struct SavePreviewJob {
     bool FirstTry = false;
     // Keep the decoded result as a bitmap for the preview (a one-click save needs none).
     bool WantBitmap = true;
+    // The largest area, in device pixels, the preview is shown in; when the result is much larger,
+    // a reduced copy that still covers it comes with it for painting (empty: none).
+    QSize ScreenBox;
 };
 
 struct SavePreviewResult {
     uint64_t Generation = 0;
     std::unique_ptr<output::TSaveImgManager> Writer; // holds the encoding to write
-    imaging::Bitmap32 Optimised;
+    std::shared_ptr<const imaging::Bitmap32> Optimised; // the result as written, ready to show
+    // Optimised reduced by a whole factor to about ScreenBox, at least as large (ReducedForScreen);
+    // null when the result is not much larger than the box.
+    std::shared_ptr<const imaging::Bitmap32> Reduced;
     int64_t Size = 0;      // bytes of the file in the chosen format
     int Quality = -1;      // JPEG quality of the encoding, -1 for none
     int RaisedLimitKB = 0; // the first preview's raised size limit, 0 when not raised
@@ -53,6 +60,11 @@ struct SavePreviewResult {
 
 // Runs the work of one job; the caller's thread does it all.
 SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job);
+
+// The bitmap reduced by the largest whole factor that keeps it at least box in both directions
+// (partial blocks at the edges included, each pixel the mean of four samples spread over its
+// block); empty when that factor is below 2.
+imaging::Bitmap32 ReducedForScreen(const imaging::Bitmap32& bitmap, QSize box);
 
 // Runs preview jobs one after the other on a thread of its own. A job posted while another is
 // running replaces any job still waiting, and a result whose generation is no longer the newest is

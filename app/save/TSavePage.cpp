@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
@@ -24,6 +25,7 @@
 #include "BitmapView.h"
 #include "widgets/StripPlace.h"
 #include "widgets/TImageZoomForm.h"
+#include "widgets/ZoomImageView.h"
 #include "SpinEditDescription.h"
 #include "TsKdSpinEdit.h"
 #include "output/SafeFileWriter.h"
@@ -737,6 +739,21 @@ SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPrevie
     return job;
 }
 
+// Where the preview may be shown, in device pixels: the preview's view, or the tab shown now when
+// the preview's has not been laid out yet (the tabs share one size), or the screen while neither
+// has.
+QSize TSavePage::previewBox() const
+{
+    QSize box = FViewOptimised->ImgView32()->clientSize();
+    if (const QWidget* tab = FTabs->currentWidget())
+        box = box.expandedTo(tab->size());
+    if (box.width() < 200 || box.height() < 200) {
+        const QScreen* screen = this->screen();
+        box = screen ? screen->size() : QSize(1920, 1080);
+    }
+    return box * devicePixelRatioF();
+}
+
 bool TSavePage::PreviewPending() const
 {
     return FTimer->isActive() || FWorker.Busy();
@@ -776,6 +793,7 @@ void TSavePage::ApplySaveParams()
     job.Image = FOriginal;
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
     job.FirstTry = FirstTryToOptiimize;
+    job.ScreenBox = previewBox();
     FWorker.Post(std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); });
 }
 
@@ -793,8 +811,8 @@ void TSavePage::previewDone(SavePreviewResult r)
         FPrevSaveParams = SaveStateFromForm();
     }
     FWriter = std::move(r.Writer);
-    FOptimised = std::make_shared<imaging::Bitmap32>(std::move(r.Optimised));
-    FViewOptimised->SetBitmap(FOptimised);
+    FOptimised = std::move(r.Optimised);
+    FViewOptimised->SetBitmap(FOptimised, std::move(r.Reduced));
     ++FPreviewCount;
     FLastPreviewSize = r.Size;
     if (r.Size >= 0)

@@ -172,6 +172,7 @@ private:
     QSize boxSize(const state::TSaveParamState& s) const;
     void fitEditsToBox(const state::TSaveParamState& s);
     bool pixelEditsProportional() const;
+    QSize previewBox() const;
 
     Source FSource;
     state::TPresets* FPresets = nullptr;
@@ -182,7 +183,7 @@ private:
     QString FLastOneClickPreset;
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
-    std::shared_ptr<imaging::Bitmap32> FOptimised;
+    std::shared_ptr<const imaging::Bitmap32> FOptimised;
     state::TSaveParamState FPrevSaveParams;
     QSize FPhotoSize;
     int FPreviewCount = 0;

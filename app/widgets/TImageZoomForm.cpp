@@ -183,16 +183,19 @@ TImageZoomForm::TImageZoomForm(QWidget* parent)
     FView->installEventFilter(this);
 }
 
-void TImageZoomForm::SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap)
+void TImageZoomForm::SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap,
+                               std::shared_ptr<const imaging::Bitmap32> Reduced)
 {
-    FBitmap = std::move(Bitmap);
     // Format_RGB32 reads the same 0xAARRGGBB words as the bitmap holds; alpha is ignored.
-    if (!FBitmap || FBitmap->isEmpty())
-        FImage = QImage();
-    else
-        FImage = QImage(reinterpret_cast<const uchar*>(FBitmap->bits()), FBitmap->width(), FBitmap->height(),
-            qsizetype(FBitmap->bytesPerLine()), QImage::Format_RGB32);
-    FView->setImage(FImage);
+    const auto wrap = [](const std::shared_ptr<const imaging::Bitmap32>& b) {
+        return !b || b->isEmpty() ? QImage()
+                                  : QImage(reinterpret_cast<const uchar*>(b->bits()), b->width(), b->height(),
+                                           qsizetype(b->bytesPerLine()), QImage::Format_RGB32);
+    };
+    FBitmap = std::move(Bitmap);
+    FImage = wrap(FBitmap);
+    FReduced = FImage.isNull() ? nullptr : std::move(Reduced);
+    FView->setImage(FImage, wrap(FReduced));
     if (IsFitMode())
         ScaleFitImg();
 }

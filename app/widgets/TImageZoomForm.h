@@ -39,8 +39,10 @@ public:
     // pixels to spare); 0 for an empty bitmap.
     static double FitZoom(QSize client, QSize bitmap);
 
-    // Shows a bitmap (null or empty: nothing); refits in fit mode.
-    void SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap);
+    // Shows a bitmap (null or empty: nothing); refits in fit mode. Reduced, when given, is a
+    // smaller copy of it that is painted while the bitmap is shown no larger than that copy.
+    void SetBitmap(std::shared_ptr<const imaging::Bitmap32> Bitmap,
+                   std::shared_ptr<const imaging::Bitmap32> Reduced = nullptr);
     // The bitmap shown; an empty one when there is none.
     const imaging::Bitmap32& Bitmap() const;
     // Holds repainting while the bitmap is rebuilt (counted).
@@ -110,6 +112,7 @@ private:
     void ImgViewMouseLeave();
 
     std::shared_ptr<const imaging::Bitmap32> FBitmap;
+    std::shared_ptr<const imaging::Bitmap32> FReduced;
     QImage FImage;
     double FCurrentZoom = 100.0;
     bool FCanZoom = true;

@@ -29,9 +29,10 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     setCornerWidget(corner.release());
 }
 
-void ZoomImageView::setImage(const QImage& image)
+void ZoomImageView::setImage(const QImage& image, const QImage& reduced)
 {
     FImage = image;
+    FReduced = reduced;
     relayout();
 }
 
@@ -78,6 +79,17 @@ void ZoomImageView::endUpdate()
         --FUpdateHold;
     if (FUpdateHold == 0)
         viewport()->update();
+}
+
+bool ZoomImageView::paintsReduced() const
+{
+    // FScale counts device pixels per photograph pixel.
+    return !FReduced.isNull() && !FImage.isNull() && FImage.width() * FScale <= FReduced.width() + 0.5;
+}
+
+QSize ZoomImageView::paintedImageSize() const
+{
+    return paintsReduced() ? FReduced.size() : FImage.size();
 }
 
 QSizeF ZoomImageView::scaledSizeF() const
@@ -152,7 +164,15 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
     const QRectF target = QRectF(event->rect()).intersected(QRectF(o, scaledSizeF()));
     if (target.isEmpty())
         return;
-    const QRectF source((target.left() - o.x()) / s, (target.top() - o.y()) / s, target.width() / s, target.height() / s);
+    QRectF source((target.left() - o.x()) / s, (target.top() - o.y()) / s, target.width() / s, target.height() / s);
+    // A large picture shown small is painted from its reduced copy, not resampled whole.
+    if (paintsReduced()) {
+        const double sx = double(FReduced.width()) / FImage.width();
+        const double sy = double(FReduced.height()) / FImage.height();
+        source = QRectF(source.left() * sx, source.top() * sy, source.width() * sx, source.height() * sy);
+        p.drawImage(target, FReduced, source);
+        return;
+    }
     p.drawImage(target, FImage, source);
 }
 

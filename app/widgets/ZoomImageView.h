@@ -15,9 +15,14 @@ class ZoomImageView : public QAbstractScrollArea {
 public:
     explicit ZoomImageView(QWidget* parent = nullptr);
 
-    // A view over pixels owned elsewhere; the caller keeps them alive while it is shown.
-    void setImage(const QImage& image);
+    // A view over pixels owned elsewhere; the caller keeps them alive while it is shown. A reduced
+    // copy of the image, when given, is painted instead of it at every scale that shows the image
+    // no larger than the copy.
+    void setImage(const QImage& image, const QImage& reduced = QImage());
     const QImage& image() const { return FImage; }
+
+    // The size of the picture painted at the present scale: the reduced copy's or the image's.
+    QSize paintedImageSize() const;
 
     double scale() const { return FScale; }
     void setScale(double scale);
@@ -62,9 +67,11 @@ private:
     // The scaled image in widget pixels: exact, and rounded for the scroll ranges.
     QSizeF scaledSizeF() const;
     QSize scaledSize() const;
+    bool paintsReduced() const;
     QPointF imageOrigin() const;
 
     QImage FImage;
+    QImage FReduced;
     double FScale = 1.0;
     bool FScrollBarsAuto = true;
     int FUpdateHold = 0;

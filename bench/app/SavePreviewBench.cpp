@@ -21,6 +21,7 @@
 #include "save/TSavePage.h"
 #include "state/TSaveParamState.h"
 #include "widgets/TImageZoomForm.h"
+#include "widgets/ZoomImageView.h"
 
 using namespace dravik;
 using bench::median;
@@ -95,6 +96,11 @@ int main(int argc, char** argv)
     page.EnterPage();
     waitUntil([&page] { return page.PreviewCount() >= 1 && !page.PreviewPending(); }, 1);
 
+    // The whole photograph in view, as the editor's fitted view hands its zoom to the preview.
+    auto* optimisedView = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim"));
+    if (optimisedView)
+        optimisedView->ScaleFitImg();
+
     PaintCounter counter;
     page.installEventFilter(&counter);
     // Something on the page repaints while the preview is computed: a progress notice blinking.
@@ -164,7 +170,9 @@ int main(int argc, char** argv)
     }
     const double p = median(preview), e = median(encode);
     if (const auto* view = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim")))
-        std::printf("preview size: %dx%d\n", view->Bitmap().width(), view->Bitmap().height());
+        std::printf("preview size: %dx%d, painted from %dx%d at %.1f %%\n", view->Bitmap().width(),
+                    view->Bitmap().height(), view->ImgView32()->paintedImageSize().width(),
+                    view->ImgView32()->paintedImageSize().height(), view->CurrentZoom());
     const state::TSaveParamState form = page.SaveStateFromForm();
     std::printf("JPEG settings: %s, quality %d, smoothing %d\n", form.JpegParamsManual ? "fixed quality" : "size limit",
                 form.JpegMnlQuality, form.JpegSmooth);
@@ -172,7 +180,13 @@ int main(int argc, char** argv)
     std::printf("one JPEG encoding (median)      : %8.1f ms\n", e);
     std::printf("timer to new preview (median)   : %8.1f ms\n", p);
     std::printf("  of which until the preview was shown: %.1f ms (then until the page was idle)\n", median(previewShown));
-    std::printf("ratio preview / encoding        : %8.2f  (target <= 2.5)\n", p / e);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < preview.size(); ++i)
+        ratios.push_back(preview[i] / encode[i]);
+    std::printf("ratio preview / encoding        : %8.2f  (medians)\n", p / e);
+    std::printf("  run by run, min / median / max: %.2f / %.2f / %.2f  (target: at most 2.3 in every run)\n",
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
     std::printf("paints of the page meanwhile    : %8.1f per preview\n", double(paints) / runs);
     return 0;
 }

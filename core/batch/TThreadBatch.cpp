@@ -525,11 +525,13 @@ void TThreadBatch::ProcessFile(TWorkerObjects& Objects, int Index)
         r.Height = image.height();
         output::TSaveImgManager& writer = Objects.Writer;
         const state::TSaveParamState& save = *FConfig.Save;
-        writer.AssignBitmap32(image, FConfig.WriteExif ? &exif : nullptr);
-        // The writer has its own copy now: the developed image is kept only as the report asks.
+        // The developed image is kept only as the report asks; otherwise the writer takes it over
+        // (no copy) and lets it go once the output is made.
         if (FConfig.LastImageMaxSide == 0)
-            image.clear();
-        else if (FConfig.LastImageMaxSide > 0)
+            writer.AssignBitmap32(std::move(image), FConfig.WriteExif ? &exif : nullptr);
+        else
+            writer.AssignBitmap32(image, FConfig.WriteExif ? &exif : nullptr);
+        if (FConfig.LastImageMaxSide > 0)
             image = shrunkToFit(std::move(image), FConfig.LastImageMaxSide);
         const QString outName = output::TSaveImgManager::GetNewFileExtension(
             r.FileName, output::TSaveImgManager::ImgFormatToIOFileType(save.ImgFormat));

@@ -167,6 +167,11 @@ void TSaveImgManager::SetShootingData(const raw::TEXIFData& EXIF)
     FHasExif = true;
 }
 
+void TSaveImgManager::AssignBitmap32(imaging::Bitmap32&& Source, const raw::TEXIFData* EXIF)
+{
+    AssignBitmap32(std::make_shared<const imaging::Bitmap32>(std::move(Source)), EXIF);
+}
+
 void TSaveImgManager::SetSize(int Width, int Height)
 {
     FWidth = Width > 0 && Height > 0 ? Width : 0;

@@ -51,6 +51,9 @@ public:
     // 32-bit pixels, and a 24-bit copy is made only when a resize or another format needs one.
     // Source must not change while the writer holds it.
     void AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> Source, const raw::TEXIFData* EXIF);
+    // The same, taking Source over: for a caller that needs the picture no more, no copy is made
+    // and the memory goes as soon as the output no longer needs it. Source is left empty.
+    void AssignBitmap32(imaging::Bitmap32&& Source, const raw::TEXIFData* EXIF);
     // Resizes to exactly NewWidth x NewHeight; nothing when empty.
     void Resample(int NewWidth, int NewHeight, ResampleFilter Filter);
     // Resizes each side to Percent per cent, rounded half to even.

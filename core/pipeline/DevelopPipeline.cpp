@@ -73,6 +73,7 @@ bool DevelopState(raw::TPyLibraw& decoder, const state::TEditorParamState* st, b
                   imaging::Bitmap32& out)
 {
     PrepareDecoder(st, decoder, halfSize, parts);
+    decoder.SetDevelopOnce(true);
     if (!decoder.UpdateProcessedImage(&out, 0, 0))
         return false;
     if (st)

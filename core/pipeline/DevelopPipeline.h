@@ -57,6 +57,7 @@ void ApplyCrop(const state::TEditorParamState& st, imaging::Bitmap32& bitmap);
 
 // The whole road on an opened decoder: st null means the "Авто" development (no corrections).
 // False when LibRaw fails (the decoder's LastResultStr says why); out is then unspecified.
+// The decoder develops once (SetDevelopOnce): open the file again before another development.
 bool DevelopState(raw::TPyLibraw& decoder, const state::TEditorParamState* st, bool halfSize, StateParts parts,
                   imaging::Bitmap32& out);
 

@@ -67,6 +67,29 @@ LibRawPtr initLibRaw(uint32_t flags)
     return data;
 }
 
+// LibRaw's own allocations go back through its memory manager, which otherwise frees what it
+// still tracks once more when the handle is closed. Its free() is not public: a member pointer
+// named through a derived class reaches it.
+struct LibRawMemory : LibRaw {
+    static void Free(LibRaw& libraw, void* p) { (libraw.*(&LibRawMemory::free))(p); }
+};
+
+// Frees the unpacked raw data of a developed handle (everything that aliases it is forgotten too);
+// LibRaw's developed 16-bit picture and the file's metadata stay.
+void releaseRawData(libraw_data_t& data)
+{
+    libraw_rawdata_t& raw = data.rawdata;
+    if (raw.raw_alloc)
+        LibRawMemory::Free(*static_cast<LibRaw*>(data.parent_class), raw.raw_alloc);
+    raw.raw_alloc = nullptr;
+    raw.raw_image = nullptr;
+    raw.color4_image = nullptr;
+    raw.color3_image = nullptr;
+    raw.float_image = nullptr;
+    raw.float3_image = nullptr;
+    raw.float4_image = nullptr;
+}
+
 // Pixel conversion of 8-bit samples, Colors per pixel, rows without padding, into opaque ARGB.
 // Three colours are read as red, green, blue; any other count reads one byte as grey.
 void ImageDataToBitmap32(const uint8_t* data, int width, int height, int colors, Bitmap32& target)
@@ -147,6 +170,7 @@ bool TPyLibraw::OpenRAWFile(const QString& FileName, bool Thumbnail)
     FLibRawResult = 0;
     FLibRawDetail.clear();
     FRawDataState = TRawDataState::rdsComplete;
+    FRawReleased = false;
     if (!NewHandle()) {
         SetLibRawFailure(QStringLiteral("Cannot initialise LibRaw"), LIBRAW_UNSUFFICIENT_MEMORY);
         return false;
@@ -250,6 +274,10 @@ bool TPyLibraw::DevelopHandle(bool ApplyParams)
     libraw_data_t* data = FData->data.get();
     FLibRawResult = 0;
     FLibRawDetail.clear();
+    if (FRawReleased) {
+        FStringResult = QStringLiteral("The raw data were released after the last development; open the file again");
+        return false;
+    }
 
     // Started and Finished always come in pairs, however the development ends.
     struct ProgressBracket {
@@ -293,6 +321,10 @@ bool TPyLibraw::DevelopHandle(bool ApplyParams)
         SetLibRawFailure(QStringLiteral("Cannot develop the image: ") + QString::fromLatin1(libraw_strerror(result)),
                          result);
         return false;
+    }
+    if (FDevelopOnce) {
+        releaseRawData(*data);
+        FRawReleased = true;
     }
     return true;
 }

@@ -101,6 +101,11 @@ public:
     void SetStopToken(std::stop_token Token) { FStop = std::move(Token); }
     bool StopRequested() const { return CancelRAWProcessing.load(std::memory_order_relaxed) || FStop.stop_requested(); }
 
+    // With Once set, each development is the last of the open file: LibRaw's raw data are freed
+    // as soon as the picture is developed, before it is copied out, which lowers the memory peak
+    // by the size of the raw data. Developing the file again then fails until it is opened anew.
+    void SetDevelopOnce(bool Once) { FDevelopOnce = Once; }
+
     bool HasHandle() const;
     // Sizes of the opened file; false without a handle.
     bool RawSizes(TRawSizes& Sizes) const;
@@ -136,6 +141,8 @@ private:
     TRawDataState FRawDataState = TRawDataState::rdsComplete;
     TProgressCallback FProgress;
     std::stop_token FStop;
+    bool FDevelopOnce = false;
+    bool FRawReleased = false; // the raw data of the open file are gone (FDevelopOnce)
 };
 
 } // namespace dravik::raw

@@ -250,7 +250,12 @@ bool TParamsLastUsed::storeOwn(const QString& Name, const std::function<bool(TPr
         if (!photo)
             photo = FProjFile.AddElementXML(Name, folder);
         Result = Write(FProjFile, photo);
-        FProjFile.FlushXML(true);
+        // Only this photograph changed, unless the fallback's came home: its text is put into
+        // the last text stored instead of the whole folder's being written out again.
+        if (takeOver)
+            FProjFile.FlushXML(true);
+        else
+            FProjFile.FlushXMLChanged(folder, photo);
     } catch (const ProjectFileError&) {
         // The folder cannot be written after all (full disk, refused temporary file).
         FProjFile.ForgetDocument();
@@ -303,7 +308,7 @@ bool TParamsLastUsed::storeFallback(const QString& Name,
         if (!photo)
             photo = FFallbackFile.AddElementXML(Name, folder);
         Result = Write(FFallbackFile, photo);
-        FFallbackFile.FlushXML(true);
+        FFallbackFile.FlushXMLChanged(folder, photo);
     } catch (...) {
         FFallbackFile.ForgetDocument();
         throw;

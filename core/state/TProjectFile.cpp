@@ -181,7 +181,18 @@ void TProjectFile::FlushXML(bool Rewrite)
 {
     if (FFileState != pfsOpen || !FileStream.isOpen())
         return;
-    QString text = FXML.AsString();
+    storeText(FXML.AsString(), Rewrite);
+}
+
+void TProjectFile::FlushXMLChanged(const TElementDocXML* Parent, const TElementDocXML* Changed)
+{
+    if (FFileState != pfsOpen || !FileStream.isOpen())
+        return;
+    storeText(FXML.AsStringChanged(Parent, Changed), true);
+}
+
+void TProjectFile::storeText(QString text, bool Rewrite)
+{
     if (text.size() > std::numeric_limits<qint32>::max())
         throw ProjectFileError(ProjectFileError::Reason::WriteFailed,
             QStringLiteral("Cannot write \"%1\": the document is too large").arg(FFileName));

@@ -69,6 +69,10 @@ public:
     // Stores the document: at offset 0 (Rewrite) or behind the block that was read. Does nothing
     // unless the file is open; raises ProjectFileError when the file cannot be written.
     void FlushXML(bool Rewrite);
+    // FlushXML(true) for a caller that changed nothing in the document since it was last stored
+    // but Changed, a child of Parent (see TSimploXML::AsStringChanged): the file is rewritten
+    // whole and as safely, but only Changed is turned into text again.
+    void FlushXMLChanged(const TElementDocXML* Parent, const TElementDocXML* Changed);
     // Proves the open file can be written: ensures a root ("Parameters") and rewrites the file.
     // False when no file is open or anything fails; never raises.
     bool TestWrite();
@@ -124,6 +128,7 @@ private:
     const TElementDocXML* findTag(TElementDocXML* parent, const QString& tagName) const;
     TElementDocXML* writeText(TElementDocXML* parent, const QString& tagName, QString text);
     void loadBlock(int OffsetFromEnd);
+    void storeText(QString text, bool Rewrite);
     std::optional<QString> readBlock(int OffsetFromEnd);
     [[noreturn]] void failOpen(ProjectFileError::Reason reason, const QString& message);
 

@@ -49,6 +49,7 @@ public:
         return base_ + used_;
     }
     void done(char16_t* end) { used_ = end - base_; }
+    qsizetype used() const { return used_; }
 
     // The text written, sharing the buffer: once the caller lets go of it, the next text is
     // written into the same memory again.
@@ -191,11 +192,75 @@ private:
 TElementDocXML* TSimploXML::CreateRoot(const QString& RootName)
 {
     FTop.Clear();
+    forgetSpans();
     return FTop.AddElement(RootName);
+}
+
+namespace {
+
+// The levels whose elements' places in the text are kept: the root, its children and theirs.
+constexpr int kSpanLevels = 3;
+
+// Writes the subtree of top, which lies at level topLevel, depth-first with an explicit stack of
+// (element, next child to write). With record, the place of each element of the first
+// kSpanLevels levels is reported as (element, start, end, level).
+template <typename Record>
+void writeSubtree(TextWriter& out, const TElementDocXML* top, int topLevel, Record&& record)
+{
+    struct Open {
+        const TElementDocXML* e;
+        int next;
+        qsizetype start;
+    };
+    std::vector<Open> stack;
+    auto open = [&](const TElementDocXML* e) {
+        char16_t* q = out.room(4 * (e->Name().size() + e->Text().size()) + 2);
+        const qsizetype start = out.used();
+        *q++ = u'<';
+        q = putEscaped(q, e->Name());
+        *q++ = u'>';
+        q = putEscaped(q, e->Text());
+        out.done(q);
+        stack.push_back({e, 0, start});
+    };
+    open(top);
+    while (!stack.empty()) {
+        Open& o = stack.back();
+        if (o.next < o.e->Count()) {
+            const TElementDocXML* child = o.e->Element(o.next++);
+            open(child); // invalidates o; the loop re-reads the top
+            continue;
+        }
+        char16_t* q = out.room(4 * o.e->Name().size() + 3);
+        *q++ = u'<';
+        *q++ = u'/';
+        q = putEscaped(q, o.e->Name());
+        *q++ = u'>';
+        out.done(q);
+        const int level = topLevel + int(stack.size()) - 1;
+        if (level <= kSpanLevels)
+            record(o.e, o.start, out.used(), level);
+        stack.pop_back();
+    }
+}
+
+} // namespace
+
+void TSimploXML::Clear()
+{
+    FTop.Clear();
+    forgetSpans();
+}
+
+void TSimploXML::forgetSpans() const
+{
+    FSpans.clear();
+    FSpansValid = false;
 }
 
 QString TSimploXML::AsString() const
 {
+    forgetSpans();
     const TElementDocXML* root = GetRoot();
     if (!root)
         return {};
@@ -203,42 +268,73 @@ QString TSimploXML::AsString() const
     char16_t* p = out.room(kDeclaration.size());
     std::memcpy(p, kDeclaration.utf16(), size_t(kDeclaration.size()) * sizeof(char16_t));
     out.done(p + kDeclaration.size());
-
-    // Depth-first with an explicit stack of (element, next child to write).
-    std::vector<std::pair<const TElementDocXML*, int>> stack;
-    auto open = [&](const TElementDocXML* e) {
-        char16_t* q = out.room(4 * (e->Name().size() + e->Text().size()) + 2);
-        *q++ = u'<';
-        q = putEscaped(q, e->Name());
-        *q++ = u'>';
-        q = putEscaped(q, e->Text());
-        out.done(q);
-        stack.emplace_back(e, 0);
-    };
-    open(root);
-    while (!stack.empty()) {
-        auto& [e, next] = stack.back();
-        if (next < e->Count()) {
-            const TElementDocXML* child = e->Element(next++);
-            open(child); // invalidates e/next; the loop re-reads the top
-            continue;
-        }
-        char16_t* q = out.room(4 * e->Name().size() + 3);
-        *q++ = u'<';
-        *q++ = u'/';
-        q = putEscaped(q, e->Name());
-        *q++ = u'>';
-        out.done(q);
-        stack.pop_back();
-    }
+    writeSubtree(out, root, 1, [this](const TElementDocXML* e, qsizetype start, qsizetype end, int level) {
+        FSpans.insert(e, {start, end, level});
+    });
     QString text = out.take();
     FLastTextSize = text.size();
+    FSpansValid = true;
     return text;
+}
+
+QString TSimploXML::AsStringChanged(const TElementDocXML* Parent, const TElementDocXML* Changed) const
+{
+    if (!FSpansValid || !Parent || !Changed || FBuffer.size() != FLastTextSize)
+        return AsString();
+    // Where the new text goes: over Changed's old text, or, for a new last child, in front of
+    // the parent's closing tag.
+    qsizetype from = 0, to = 0;
+    const auto known = FSpans.constFind(Changed);
+    const auto parent = FSpans.constFind(Parent);
+    if (parent == FSpans.cend() || parent->Level != kSpanLevels - 1)
+        return AsString();
+    if (known != FSpans.cend()) {
+        if (known->Level != kSpanLevels || known->Start < parent->Start || known->End > parent->End)
+            return AsString();
+        from = known->Start;
+        to = known->End;
+    } else {
+        if (Parent->Count() == 0 || Parent->Element(Parent->Count() - 1) != Changed)
+            return AsString();
+        // "</" name ">", the name escaped as written.
+        const qsizetype angles = Parent->Name().count(u'<') + Parent->Name().count(u'>');
+        from = to = parent->End - (Parent->Name().size() + 3 * angles + 3);
+        if (from < parent->Start || FBuffer.at(from) != u'<' || FBuffer.at(from + 1) != u'/')
+            return AsString();
+    }
+
+    QString piece;
+    TextWriter out(piece, 4 * (Changed->Name().size() + Changed->Text().size()) + 64);
+    writeSubtree(out, Changed, kSpanLevels, [](const TElementDocXML*, qsizetype, qsizetype, int) {});
+    piece = out.take();
+
+    const qsizetype delta = piece.size() - (to - from);
+    if (delta == 0) {
+        std::memcpy(FBuffer.data() + from, piece.constData(), size_t(piece.size()) * sizeof(QChar));
+    } else {
+        QString next;
+        next.reserve(FBuffer.size() + delta);
+        next.append(QStringView(FBuffer).first(from));
+        next.append(piece);
+        next.append(QStringView(FBuffer).sliced(to));
+        FBuffer = std::move(next);
+        // Everything behind the old text moves; the ancestors, which enclose it, grow.
+        for (Span& span : FSpans) {
+            if (span.Start >= to && span.Start > from)
+                span.Start += delta;
+            if (span.End > to)
+                span.End += delta;
+        }
+    }
+    FSpans.insert(Changed, {from, from + piece.size(), kSpanLevels});
+    FLastTextSize = FBuffer.size();
+    return FBuffer;
 }
 
 bool TSimploXML::LoadFromString(QStringView Text)
 {
     FTop.Clear();
+    forgetSpans();
     FLastTextSize = Text.size();
     if (Text.isEmpty())
         return false;

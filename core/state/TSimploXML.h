@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -35,10 +36,18 @@ public:
     TElementDocXML* CreateRoot(const QString& RootName);
     // The root element, or nullptr when the document is empty.
     TElementDocXML* GetRoot() const { return FTop.Element(0); }
-    void Clear() { FTop.Clear(); }
+    void Clear();
 
     // The document as text: empty without a root, otherwise the declaration followed by the root.
     QString AsString() const;
+    // The same text for a caller that, since the last AsString or AsStringChanged, changed nothing
+    // in the document but Changed: an element of the third level (a child of a child of the root)
+    // whose subtree changed, or that was appended as the last child of Parent, a child of the
+    // root. Only Changed is written, into the place of its old text: a large document with one
+    // changed element costs little more than copying its text. Where the last text does not
+    // show where Changed belongs (none written since the document was loaded or rebuilt, Changed
+    // not where it is said to be), this is AsString.
+    QString AsStringChanged(const TElementDocXML* Parent, const TElementDocXML* Changed) const;
     // Replaces the document by the one parsed from Text; an empty text clears it and gives false.
     bool LoadFromString(QStringView Text);
     // Reads Text by the same rules as LoadFromString, reporting to Walker instead of building a
@@ -49,9 +58,19 @@ public:
     static constexpr QStringView kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
 
 private:
+    // Where an element of the first three levels lies in the last text: [Start, End), its level.
+    struct Span {
+        qsizetype Start = 0;
+        qsizetype End = 0;
+        int Level = 0;
+    };
+    void forgetSpans() const;
+
     TElementDocXML FTop;
     mutable qsizetype FLastTextSize = 0; // the size of the text last read or written, to size the next
-    mutable QString FBuffer; // where the text is written
+    mutable QString FBuffer; // where the text is written; after a write, the last text
+    mutable QHash<const TElementDocXML*, Span> FSpans; // of the last text, while FSpansValid
+    mutable bool FSpansValid = false;
 
 };
 

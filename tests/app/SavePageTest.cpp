@@ -20,8 +20,11 @@
 #include "TestSamples.h"
 #include "TsKdSpinEdit.h"
 #include "raw/TPyLibraw.h"
+#include "save/SavePreviewWorker.h"
 #include "save/TSavePage.h"
 #include "state/TPresets.h"
+#include "widgets/TImageZoomForm.h"
+#include "widgets/ZoomImageView.h"
 
 using namespace dravik;
 using app::TSavePage;
@@ -112,6 +115,8 @@ private slots:
     void pngHidesJpegSettings();
     void writtenFileIsThePreviewedEncodingWithExif();
     void oneClickWithStandardPresetsAsksAtOnce();
+    void reducedCopyCoversTheBoxWithBlockColours();
+    void largePreviewIsPaintedFromAReducedCopyWhenShownSmall();
 
 private:
     std::unique_ptr<test::SettingsSandbox> FSandbox;
@@ -340,4 +345,68 @@ void SavePageTest::oneClickWithStandardPresetsAsksAtOnce()
 }
 
 DRAVIK_QTEST_MAIN_WITH_SAMPLES(SavePageTest)
+// The reduction of a large preview: the largest whole factor that keeps the box covered, partial
+// blocks at the right and bottom edges, and a block of one colour giving that colour.
+void SavePageTest::reducedCopyCoversTheBoxWithBlockColours()
+{
+    imaging::Bitmap32 b(100, 61);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            b.setPixel(x, y, imaging::makeColor(uint8_t(x / 3 * 7), uint8_t(y / 3 * 4), uint8_t((x / 3 + y / 3) & 1 ? 200 : 10)));
+    const imaging::Bitmap32 r = app::ReducedForScreen(b, QSize(30, 20));
+    QCOMPARE(QSize(r.width(), r.height()), QSize(34, 21)); // factor 3; 100 and 61 leave partial blocks
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            QCOMPARE(r.pixel(x, y), imaging::makeColor(uint8_t(x * 7), uint8_t(y * 4), uint8_t((x + y) & 1 ? 200 : 10)));
+    // A box more than half the picture leaves nothing to gain.
+    QVERIFY(app::ReducedForScreen(b, QSize(51, 20)).isEmpty());
+    QVERIFY(app::ReducedForScreen(b, QSize()).isEmpty());
+    QCOMPARE(app::ReducedForScreen(b, QSize(10, 30)).width(), 50); // the tighter direction decides
+}
+
+// A preview much larger than its view is painted from a reduced copy while the whole picture is
+// in view, and from its own pixels once it is shown at full size; what is painted while fitted
+// looks like the full picture shrunk.
+void SavePageTest::largePreviewIsPaintedFromAReducedCopyWhenShownSmall()
+{
+    TSavePage page;
+    Harness h;
+    h.image = synthetic(3000, 2000);
+    h.attach(page);
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.PhotographChanged(QSize(3000, 2000), true);
+    page.EnterPage();
+    QVERIFY(waitPreviews(page, 1));
+    auto* form = child<app::TImageZoomForm>(page, "ImgViewSaveOptim");
+    app::ZoomImageView* view = form->ImgView32();
+    form->ScaleFitImg();
+    QApplication::processEvents();
+    const QSize painted = view->paintedImageSize();
+    QVERIFY2(painted.width() < 3000 / 2, qPrintable(QStringLiteral("painted from %1 px").arg(painted.width())));
+    QVERIFY(painted.width() >= 3000 * view->scale());
+    QCOMPARE(form->Bitmap().width(), 3000); // the preview itself stays whole
+    // The fitted painting against the full picture shrunk by Qt: close on average.
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full(reinterpret_cast<const uchar*>(form->Bitmap().bits()), 3000, 2000,
+                      qsizetype(form->Bitmap().bytesPerLine()), QImage::Format_RGB32);
+    const QSize scaled(int(std::lround(3000 * view->scale())), int(std::lround(2000 * view->scale())));
+    const QImage expected = full.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPoint origin((shown.width() - scaled.width()) / 2, (shown.height() - scaled.height()) / 2);
+    double difference = 0;
+    int samples = 0;
+    for (int y = 4; y < scaled.height() - 4; y += 3)
+        for (int x = 4; x < scaled.width() - 4; x += 3) {
+            const QRgb a = shown.pixel(origin + QPoint(x, y)), b = expected.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            ++samples;
+        }
+    QVERIFY(samples > 1000);
+    QVERIFY2(difference / samples < 3 * 12, qPrintable(QString::number(difference / samples)));
+
+    form->ScaleFullsize();
+    QCOMPARE(view->paintedImageSize(), QSize(3000, 2000));
+}
+
 #include "SavePageTest.moc"

@@ -540,6 +540,28 @@ TEST(TSaveImgManager, SharedBitmapGivesWhatACopyGives)
     }
 }
 
+// A bitmap handed over writes the same files as a copied one, and the caller's is left empty.
+TEST(TSaveImgManager, HandedOverBitmapGivesWhatACopyGives)
+{
+    QTemporaryDir dir;
+    const raw::TEXIFData exif = shootingData();
+    for (const char* file : {"a.jpg", "b.png"}) {
+        Bitmap32 source = testBitmap(150, 100);
+        TSaveImgManager copied, taken;
+        copied.AssignBitmap32(source, &exif);
+        taken.AssignBitmap32(std::move(source), &exif);
+        EXPECT_TRUE(source.isEmpty()) << file;
+        ASSERT_EQ(taken.Width(), 150) << file;
+        ASSERT_EQ(taken.Height(), 100) << file;
+        const QString name = QString::fromLatin1(file);
+        ASSERT_TRUE(copied.WriteFile(dir.filePath(QStringLiteral("copied-") + name), true));
+        ASSERT_TRUE(taken.WriteFile(dir.filePath(QStringLiteral("taken-") + name), true));
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("taken-") + name)),
+                  readAll(dir.filePath(QStringLiteral("copied-") + name)))
+            << file;
+    }
+}
+
 // A pixel size is a box the photograph fits into with its proportions, turned for a photograph of
 // the other orientation, and never a reason to enlarge it.
 TEST(TSaveImgManager, SaveWithParamsFitsThePhotographIntoThePixelBox)

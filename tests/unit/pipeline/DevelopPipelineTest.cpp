@@ -271,3 +271,55 @@ TEST(DevelopPipeline, StraightToRgbBytesEqualsTheBitmap)
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found in " << test::samplesDir().toStdString()
                      << " (set DRAVIK_SAMPLES_DIR)";
 }
+
+// A development that is the file's last frees LibRaw's raw data before the picture is copied
+// out: the picture is the same, on both ways out of the decoder and for a turned photograph; a
+// second development of the same open file fails with a reason instead of reading freed data,
+// and opening the file again develops as before.
+TEST(DevelopPipeline, DevelopingOnceGivesTheSamePictureAndRefusesASecondDevelopment)
+{
+    QTemporaryDir tmp;
+    test::DngDescription d;
+    d.width = 96;
+    d.height = 64;
+    d.fill = test::DngFill::Gradient;
+    d.orientation = 6;
+    const QString path = tmp.filePath("turned.dng");
+    ASSERT_TRUE(test::writeDng(d, path));
+
+    raw::TPyLibraw reference;
+    ASSERT_TRUE(reference.OpenRAWFile(path, false));
+    pipeline::PrepareDecoder(nullptr, reference, false, {});
+    Bitmap32 expected;
+    ASSERT_TRUE(reference.UpdateProcessedImage(&expected, 0, 0));
+    ASSERT_EQ(expected.width(), 64) << "developed upright";
+    Bitmap32 again;
+    ASSERT_TRUE(reference.UpdateProcessedImage(&again, 0, 0)) << "without it, a decoder develops any number of times";
+
+    raw::TPyLibraw decoder;
+    ASSERT_TRUE(decoder.OpenRAWFile(path, false));
+    Bitmap32 out;
+    ASSERT_TRUE(pipeline::DevelopState(decoder, nullptr, false, {}, out));
+    EXPECT_TRUE(out == expected);
+    Bitmap32 second;
+    EXPECT_FALSE(decoder.UpdateProcessedImage(&second, 0, 0));
+    EXPECT_TRUE(decoder.LastResultStr().contains(QStringLiteral("open the file again")))
+        << decoder.LastResultStr().toStdString();
+
+    ASSERT_TRUE(decoder.OpenRAWFile(path, false));
+    pipeline::PrepareDecoder(nullptr, decoder, false, {});
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decoder.DevelopToRGB(rgb, 0, w, h)) << decoder.LastResultStr().toStdString();
+    ASSERT_EQ(w, expected.width());
+    ASSERT_EQ(h, expected.height());
+    size_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = expected.pixel(x, y);
+            const uint8_t* q = rgb.data() + (size_t(y) * w + x) * 3;
+            differing += q[0] != uint8_t(p >> 16) || q[1] != uint8_t(p >> 8) || q[2] != uint8_t(p);
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_FALSE(decoder.DevelopToRGB(rgb, 0, w, h));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QString>
 
 #include "state/TSimploXML.h"
@@ -139,4 +141,77 @@ TEST(TElementDocXML, ChildrenByNameAndDelete)
     EXPECT_EQ(e.Element(0)->Name(), QStringLiteral("b"));
     e.Clear();
     EXPECT_EQ(e.Count(), 0);
+}
+
+// Writing only the changed element gives, step after step, the text of writing everything: for a
+// change of the same length (written over in place), a longer and a shorter one, new last
+// children (also of a parent whose name needs escaping), and changes after another process's
+// text was loaded or the document rebuilt, where the whole is written. A document changed
+// elsewhere than it is said to be gets the whole text too.
+TEST(TSimploXML, WritingOnlyTheChangedElementGivesTheWholeText)
+{
+    TSimploXML spliced, whole;
+    for (TSimploXML* x : {&spliced, &whole}) {
+        TElementDocXML* root = x->CreateRoot("Parameters");
+        root->AddElement("Version")->SetText("3");
+        for (const char* dir : {"CurrentDirectory", "a<b>"}) {
+            TElementDocXML* folder = root->AddElement(dir);
+            for (int i = 0; i < 4; ++i)
+                folder->AddElement(QStringLiteral("IMG_%1.CR2").arg(i))->AddElement("Contrast")->SetText("10");
+        }
+        root->AddElement("Tail")->SetText("end");
+    }
+    EXPECT_EQ(spliced.AsString(), whole.AsString());
+
+    // (folder index, photograph index or -1 for a new last one, the new text, a further child)
+    struct Step {
+        int folder;
+        int photo;
+        const char* text;
+        bool addChild;
+    };
+    const Step steps[] = {
+        {0, 1, "11", false}, {0, 1, "1234567", false}, {1, 0, "", false},   {0, -1, "new", false},
+        {1, -1, "x>y", true}, {1, 3, "9", true},        {0, 0, "5", false}, {0, 4, "42", false},
+    };
+    for (const Step& s : steps) {
+        const TElementDocXML* parents[2] = {};
+        const TElementDocXML* changed[2] = {};
+        int k = 0;
+        for (TSimploXML* x : {&spliced, &whole}) {
+            TElementDocXML* folder = x->GetRoot()->Element(1 + s.folder);
+            TElementDocXML* photo =
+                s.photo < 0 ? folder->AddElement(QStringLiteral("NEW_%1.CR2").arg(folder->Count())) : folder->Element(s.photo);
+            TElementDocXML* contrast = photo->FindElement(u"Contrast");
+            (contrast ? contrast : photo->AddElement("Contrast"))->SetText(QString::fromUtf8(s.text));
+            if (s.addChild)
+                photo->AddElement("Levels")->AddElement("Low")->SetText("0");
+            parents[k] = folder;
+            changed[k++] = photo;
+        }
+        const QString text = spliced.AsStringChanged(parents[0], changed[0]);
+        EXPECT_EQ(text, whole.AsString()) << s.folder << " " << s.photo << " " << s.text;
+    }
+
+    // A loaded document has no written text to change: the whole is written.
+    const QString before = whole.AsString();
+    ASSERT_TRUE(spliced.LoadFromString(before));
+    TElementDocXML* folder = spliced.GetRoot()->Element(1);
+    folder->Element(0)->SetText("t");
+    const QString afterLoad = spliced.AsStringChanged(folder, folder->Element(0));
+    folder = whole.GetRoot()->Element(1);
+    folder->Element(0)->SetText("t");
+    EXPECT_EQ(afterLoad, whole.AsString());
+
+    // Not where it is said to be: a child that is neither known nor the last one, a photograph
+    // named with the wrong parent, an element of another level.
+    folder = spliced.GetRoot()->Element(1);
+    TElementDocXML* other = spliced.GetRoot()->Element(2);
+    auto orphan = std::make_unique<TElementDocXML>(QStringLiteral("IMG_9.CR2"));
+    folder->Element(2)->SetText("u");
+    EXPECT_EQ(spliced.AsStringChanged(folder, orphan.get()), spliced.AsString());
+    folder->Element(2)->SetText("v");
+    EXPECT_EQ(spliced.AsStringChanged(other, folder->Element(3)), spliced.AsString());
+    folder->SetText("w");
+    EXPECT_EQ(spliced.AsStringChanged(spliced.GetRoot(), folder), spliced.AsString());
 }
