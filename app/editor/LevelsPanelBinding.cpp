@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QSignalBlocker>
+
 #include "TEditorPage.h"
 #include "TLevelsForm.h"
 #include "editor/TMainHelper.h"
@@ -25,16 +27,26 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     auto working = std::make_shared<Working>();
     levels->Init(&working->Image, false);
 
-    page->GetLevelsParams = [levels] {
+    // The panel is a view of the document's levels: the user's changes go in, the document's
+    // come back with the panel's signals blocked.
+    editor::EditDocument* doc = &Helper.Document();
+    QObject::connect(levels, &TLevelsForm::paramsChanged, doc, [levels, doc] {
         imaging::TLevelsParams p;
         levels->GetLevelsParams(&p);
-        return p;
+        doc->setLevels(p);
+    });
+    auto showLevels = [levels, doc] {
+        imaging::TLevelsParams shown;
+        levels->GetLevelsParams(&shown);
+        if (shown == doc->state().Levels)
+            return;
+        const QSignalBlocker block(levels);
+        levels->SetLevelsParams(&doc->state().Levels);
     };
-    page->SetLevelsParams = [levels](const imaging::TLevelsParams& p) { levels->SetLevelsParams(&p); };
+    QObject::connect(doc, &editor::EditDocument::changed, levels, showLevels);
+    showLevels();
 
     editor::TMainHelper* h = &Helper;
-    QObject::connect(levels, &TLevelsForm::paramsChanged, &Helper,
-                     [h] { h->EditorParamsChanged(editor::TParamChange::PostProcessing); });
     QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, working](editor::BitmapPtr) {
         const editor::BitmapPtr developed = h->ImageFromLibraw();
         if (developed == working->Source)

@@ -139,7 +139,7 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     FPageControl->setObjectName(QStringLiteral("PageControl"));
     for (int i = 0; i < kPageCount; ++i) {
         if (i == pgEditor) {
-            auto editor = std::make_unique<TEditorPage>(FFlags);
+            auto editor = std::make_unique<TEditorPage>();
             FEditorPage = editor.get();
             FPageControl->addWidget(editor.release());
         } else {
@@ -188,8 +188,9 @@ void TMainForm::BindEditor()
 {
     editor::TMainHelper& h = FMainHelper;
     h.setForm(FEditorPage);
+    FEditorPage->Bind(h.Document());
+    h.SetQuickPreview(MenuItemQuickPreview()->isChecked(), false);
     TEditorPage::Actions a;
-    a.ParamsChanged = [&h](editor::TParamChange kind) { h.EditorParamsChanged(kind); };
     a.PresetChanged = [&h] { h.EditorPresetChanged(); };
     a.PresetSave = [this] { ButtonEditorPresetSaveClick(); };
     a.PresetDelete = [this] { ButtonEditorPresetDeleteClick(); };
@@ -453,8 +454,7 @@ void TMainForm::MenuItemClick(int Tag)
         close();
         break;
     case mtQuickPreview:
-        if (ActivePage() == pgEditor)
-            FEditorPage->EditorParamsChanged(MenuItemQuickPreview());
+        FMainHelper.SetQuickPreview(MenuItemQuickPreview()->isChecked(), ActivePage() == pgEditor);
         break;
     case mtRestoreDialogs: {
         const QString question = QStringLiteral(

@@ -14,6 +14,7 @@
 #include "imaging/ImageAdjustments.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 #include "state/EditorStateForms.h"
 #include "state/SettingsStore.h"
 #include "state/StateHost.h"
@@ -64,13 +65,6 @@ struct TMainHelper::RenderRequest {
     state::TEditorParamState State;
     bool Crop = true;
 
-    // Same pixels asked for (the generation aside).
-    bool sameWork(const RenderRequest& o) const
-    {
-        return Path == o.Path && Params == o.Params && Crop == o.Crop && State.Brightness == o.State.Brightness
-            && State.Contrast == o.State.Contrast && State.Saturation == o.State.Saturation && State.Hue == o.State.Hue
-            && State.Levels == o.State.Levels && (!Crop || State.CropRect == o.State.CropRect);
-    }
 };
 
 struct TMainHelper::RenderResult {
@@ -135,57 +129,15 @@ struct TMainHelper::Engine {
     JobWorker Original {"EditorOriginal", true};
 };
 
-// ---------------------------------------------------------------------------------------------
-// The controls as the state transfers see them: the form's widgets, with the crop fields kept
-// by the controller.
-class TMainHelper::FormView : public state::EditorControls {
-public:
-    explicit FormView(TMainHelper& helper) : FHelper(helper) { }
-
-    bool quickPreview() const override { return form() ? form()->quickPreview() : true; }
-    void setQuickPreview(bool on) override
-    {
-        if (form())
-            form()->setQuickPreview(on);
-    }
-    bool isWhiteBalanceChecked(raw::TWhiteBalance mode) const override
-    {
-        return form() ? form()->isWhiteBalanceChecked(mode) : mode == raw::wbAutomatic;
-    }
-    void checkWhiteBalance(raw::TWhiteBalance mode) override
-    {
-        if (form())
-            form()->checkWhiteBalance(mode);
-    }
-    int32_t value(state::EditorValue control) const override { return form() ? form()->value(control) : 0; }
-    void setValue(state::EditorValue control, int32_t position) override
-    {
-        if (form())
-            form()->setValue(control, position);
-    }
-    imaging::TLevelsParams levelsParams() const override { return form() ? form()->levelsParams() : imaging::TLevelsParams {}; }
-    void setLevelsParams(const imaging::TLevelsParams& params) override
-    {
-        if (form())
-            form()->setLevelsParams(params);
-    }
-    state::EditorCropFields cropFields() const override { return FHelper.FCrop; }
-    void setCropFields(const state::EditorCropFields& fields) override { FHelper.FCrop = fields; }
-
-private:
-    TEditorForm* form() const { return FHelper.FForm; }
-    TMainHelper& FHelper;
-};
-
 // What the history, the preset lists and the per-folder memory ask of the window.
 class TMainHelper::Host : public state::StateHost {
 public:
     explicit Host(TMainHelper& helper) : FHelper(helper) { }
 
     state::UpdateFlags& updateFlags() override { return *FHelper.FFlags; }
-    state::TEditorParamState prevParamState() const override { return FHelper.FPrevParamState; }
-    state::TEditorParamState editorStateFromForm() override { return FHelper.stateFromForm(); }
-    void editorStateToForm(const state::TEditorParamState& s) override { FHelper.stateToForm(s); }
+    state::TEditorParamState prevParamState() const override { return FHelper.FDoc->committed(); }
+    state::TEditorParamState editorStateFromForm() override { return FHelper.FDoc->state(); }
+    void editorStateToForm(const state::TEditorParamState& s) override { FHelper.FDoc->setState(s); }
     state::TSaveParamState saveStateFromForm() override
     {
         return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : FHelper.FPrevSaveParams;
@@ -214,7 +166,7 @@ private:
 
 TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     : QObject(parent)
-    , FFormView(std::make_unique<FormView>(*this))
+    , FDoc(std::make_unique<EditDocument>())
     , FHost(std::make_unique<Host>(*this))
     , FFlags(std::make_unique<state::UpdateFlags>())
     , FPrevSaveParams(state::StandardAutoSaveState())
@@ -224,12 +176,13 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     qRegisterMetaType<BitmapPtr>();
     FPresetsEditor = std::make_unique<state::TPresets>(FHost.get());
     FPresetsSave = std::make_unique<state::TPresets>(FHost.get());
-    FHistory = std::make_unique<state::THistoryManager>(*FHost);
     FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir, FHost.get(), FPresetsEditor.get());
     FTimerChangeParams = new QTimer(this); // owned by this object
     FTimerChangeParams->setSingleShot(true);
     FTimerChangeParams->setInterval(kDefaultChangeDelayMs);
     connect(FTimerChangeParams, &QTimer::timeout, this, [this] { UpdateData(false); });
+    connect(FDoc.get(), &EditDocument::changed, this, [this] { syncTurn(); });
+    connect(FDoc.get(), &EditDocument::edited, this, [this] { onEdited(); });
 }
 
 TMainHelper::~TMainHelper()
@@ -249,7 +202,7 @@ TMainHelper::~TMainHelper()
 void TMainHelper::setForm(TEditorForm* Form) { FForm = Form; }
 
 state::UpdateFlags& TMainHelper::UpdateFlags() { return *FFlags; }
-state::THistoryManager& TMainHelper::HistoryManager() { return *FHistory; }
+state::THistoryManager& TMainHelper::HistoryManager() { return FDoc->history(); }
 state::TPresets& TMainHelper::PresetsEditor() { return *FPresetsEditor; }
 state::TPresets& TMainHelper::PresetsSave() { return *FPresetsSave; }
 state::TParamsLastUsed& TMainHelper::ParamsLastUsed() { return *FParamsLastUsed; }
@@ -265,14 +218,18 @@ int TMainHelper::CancelledDevelopmentCount() const { return FEngine->CancelledDe
 void TMainHelper::setChangeDelay(int Milliseconds) { FTimerChangeParams->setInterval(std::max(0, Milliseconds)); }
 bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive(); }
 
-state::TEditorParamState TMainHelper::stateFromForm()
+state::EditorCropFields TMainHelper::CropFields() const
 {
-    return state::EditorStateFromForm(*FFormView, *FParamsDecoder);
+    const state::TEditorParamState& s = FDoc->state();
+    return {s.CropRect, s.CropMode, s.CropPresetIndex, s.CropPresetPortrait};
 }
 
-void TMainHelper::stateToForm(const state::TEditorParamState& State)
+// The decoder on the UI thread follows the document's turn.
+void TMainHelper::syncTurn()
 {
-    state::EditorStateToForm(State, *FFormView, *FParamsDecoder);
+    raw::TRAWParameters& p = *FParamsDecoder->RAWParameters();
+    p.Flip = FParamsDecoder->BaseRAWParameters()->Flip;
+    FParamsDecoder->Rotate(FDoc->state().FlipRel);
 }
 
 void TMainHelper::setLock(bool Locked) { emit lockChanged(Locked); }
@@ -285,7 +242,7 @@ void TMainHelper::setBusy(bool Busy)
     emit busyChanged(Busy);
 }
 
-void TMainHelper::emitHistory() { emit historyChanged(FHistory->UndoActive(), FHistory->RedoActive()); }
+void TMainHelper::emitHistory() { emit historyChanged(FDoc->history().UndoActive(), FDoc->history().RedoActive()); }
 
 void TMainHelper::reportProgress(int Position) { emit progressChanged(Position, kProgressMax); }
 
@@ -365,7 +322,6 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
-    FCrop = {};
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
@@ -379,6 +335,16 @@ void TMainHelper::onOpened(const OpenResult& Result)
         FOptimNeedsUpdate = true;
         *FParamsDecoder->BaseRAWParameters() = Result.Base;
         *FParamsDecoder->RAWParameters() = Result.Base;
+        FDoc->setBase(Result.Base);
+        {
+            // A new photograph starts without a crop.
+            state::TEditorParamState s = FDoc->state();
+            s.CropRect = {};
+            s.CropMode = 0;
+            s.CropPresetIndex = 0;
+            s.CropPresetPortrait = false;
+            FDoc->setState(s);
+        }
         SetBaseRAWParamsToInterface();
         FParamsLastUsed->OpenDirectory(QFileInfo(Result.Path).absolutePath());
         if (!FParamsLastUsed->GetParamsForFile(Result.Path)) {
@@ -389,8 +355,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
         EditorPresetChanged();
         if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor))
             emit presetSelected(state::ptEditor, combo->currentIndex());
-        FPrevParamState = stateFromForm();
-        FHistory->Clear();
+        FDoc->load(FDoc->state());
         emitHistory();
     } catch (const std::exception&) {
         // Whatever went wrong above, the photograph is shown with the controls as they stand.
@@ -448,18 +413,37 @@ void TMainHelper::CancelAll()
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
-void TMainHelper::EditorParamsChanged(TParamChange Kind)
+// A user's edit in the document: the matching preset is selected again and the pipeline runs
+// after the delay (restarted by every edit).
+void TMainHelper::onEdited()
 {
     if (FOpening)
-        return; // the load in progress takes the controls as they will stand
-    if (Kind == TParamChange::Immediate)
-        FOrigNeedsUpdate = true;
+        return; // the load in progress takes the document as it will stand
     if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
         UpdatePresetComboBox(state::ptEditor);
-    if (Kind == TParamChange::Immediate)
-        UpdateData(false);
-    else
-        FTimerChangeParams->start(); // restarts a running delay
+    FTimerChangeParams->start();
+}
+
+// A turn or the quick preview switch: re-developed at once, the compare image too.
+void TMainHelper::changeNow()
+{
+    if (FOpening)
+        return;
+    FOrigNeedsUpdate = true;
+    if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
+        UpdatePresetComboBox(state::ptEditor);
+    UpdateData(false);
+}
+
+void TMainHelper::SetQuickPreview(bool On, bool Develop)
+{
+    if (FDoc->state().HalfSize != On) {
+        state::TEditorParamState s = FDoc->state();
+        s.HalfSize = On;
+        FDoc->setState(s);
+    }
+    if (Develop)
+        changeNow();
 }
 
 void TMainHelper::UpdateData(bool ForceFullSize)
@@ -479,30 +463,30 @@ void TMainHelper::updateData(bool ForceFullSize)
         FFullSizeChanged = true;
     }
     if (!FFlags->IsFlagsSet(state::ufNoHistory) && !FPathCurrentImg.isEmpty()) {
-        const state::TEditorParamState now = stateFromForm();
-        if (state::EditorStatesDiffer(FPrevParamState, now)) {
-            FHistory->AddRecord();
+        if (FDoc->commit()) {
             // The per-folder memory writes a file: done once the new picture is shown, so that
             // the picture never waits for the disk.
             FStorePending = true;
             if (!FBusy)
                 storePending();
         }
+    } else {
+        FDoc->commit(false);
     }
-    FPrevParamState = stateFromForm();
     emitHistory();
     FFlags->SetFlags(0);
 }
 
 // ApplyRAWParams, the development and ApplyAdjustments/ApplyCrop as one job on the editor
-// worker. What is recomputed is decided there from what differs: the decoder develops only when
-// its parameters (development fields, size, turn) differ from those of the image it holds, so a
-// correction never re-develops and a development change always does, however the changes came.
+// worker. What is recomputed follows from the first stage the state changed at since the last
+// request (state::RecomputeFor); the worker develops only when the decoder's parameters
+// (development fields, size, turn) differ from those of the image it holds.
 void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
 {
     auto req = std::make_unique<RenderRequest>();
     req->Path = FPathCurrentImg;
-    req->State = stateFromForm();
+    req->State = FDoc->state();
+    syncTurn();
     state::EditorStateToRAW(req->State, *FParamsDecoder, ForceFullSize);
     req->Params = *FParamsDecoder->RAWParameters();
     req->Crop = Crop;
@@ -510,10 +494,15 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
         FOriginalDue = true;
         FOrigNeedsUpdate = false;
     }
-    if (FLastRender && FLastRender->sameWork(*req))
-        return; // that picture is shown already or on its way
+    const bool samePhoto = FLastRender && FLastRender->Path == req->Path && FLastRender->Params == req->Params;
+    if (samePhoto && FLastRender->Crop == req->Crop) {
+        const state::RecomputeWork work
+            = state::RecomputeFor(state::ChangedStage(FLastRender->State, req->State));
+        if (!work.Develop && !work.Correct && (!work.Crop || !req->Crop))
+            return; // that picture is shown already or on its way
+    }
     // A development in progress is only worth finishing when the new request develops the same.
-    const bool stopRunning = !FLastRender || !(FLastRender->Params == req->Params) || FLastRender->Path != req->Path;
+    const bool stopRunning = !samePhoto;
     req->Generation = ++FRenderGeneration;
     const RenderRequest job = *req;
     FLastRender = std::move(req);
@@ -692,53 +681,39 @@ int32_t TMainHelper::BlackLevelMinimumFor(int32_t FileBlackLevel) { return FileB
 
 void TMainHelper::SetBaseRAWParamsToInterface()
 {
-    const raw::TRAWParameters b = *FParamsDecoder->BaseRAWParameters();
-    FParamsDecoder->RAWParameters()->Flip = b.Flip;
-    state::EditorControls& f = *FFormView;
-    f.checkWhiteBalance(b.WhiteBalance == raw::wbAutomatic  ? raw::wbAutomatic
-                            : b.WhiteBalance == raw::wbFromCamera ? raw::wbFromCamera
-                                                                  : raw::wbManual);
-    f.setValue(state::EditorValue::WBRed, b.WhiteBalanceManualMul.R);
-    f.setValue(state::EditorValue::WBGreen, b.WhiteBalanceManualMul.G);
-    f.setValue(state::EditorValue::WBBlue, b.WhiteBalanceManualMul.B);
-    f.setValue(state::EditorValue::Gamma, b.Gamma);
-    f.setValue(state::EditorValue::ExposureShift, b.ExposureShift);
-    f.setValue(state::EditorValue::ExposurePreserveHls, b.ExposurePreserveHls);
-    f.setValue(state::EditorValue::NoiseReductionFBDD, b.NoiseReductionFBDD);
-    f.setValue(state::EditorValue::NoiseReductionLuminance, b.NoiseReductionLuminance);
-    f.setValue(state::EditorValue::NoiseReductionColor, b.NoiseReductionColor);
+    const raw::TRAWParameters& b = *FParamsDecoder->BaseRAWParameters();
+    state::TEditorParamState s = FDoc->state();
+    s.FlipRel = 0;
+    s.WhiteBalance = std::min<int32_t>(b.WhiteBalance, raw::wbManual);
+    for (const state::EditorParam& p : state::EditorParams())
+        state::FieldOf(p, s) = p.FromRaw ? p.FromRaw(b) : 0; // the black-level offset and corrections 0
+    s.Levels = imaging::TLevelsParams {};
     FBlackLevelMinimum = BlackLevelMinimumFor(b.BlackLevel);
     if (FForm)
         FForm->setBlackLevelMinimum(FBlackLevelMinimum);
-    f.setValue(state::EditorValue::BlackLevel, 0);
-    f.setValue(state::EditorValue::Brightness, 0);
-    f.setValue(state::EditorValue::Contrast, 0);
-    f.setValue(state::EditorValue::Saturation, 0);
-    f.setValue(state::EditorValue::Hue, 0);
-    f.setLevelsParams(imaging::TLevelsParams {});
+    // The manual white balance takes the file's own values, whichever white balance is chosen.
+    FDoc->setState(s, &b.WhiteBalanceManualMul);
 }
 
 void TMainHelper::ResetEditorParams()
 {
     const int autoIndex = FPresetsEditor->FindByName(state::PresetNameAuto());
-    FFlags->SetFlags(state::ufAllUpdates);
     if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor); combo && autoIndex >= 0) {
         combo->setCurrentIndex(autoIndex);
         emit presetSelected(state::ptEditor, autoIndex);
     }
     if (!FPathCurrentImg.isEmpty()) {
         SetBaseRAWParamsToInterface();
-        FFlags->SetFlags(state::ufNoPresetSelect);
         UpdateData(false);
-    } else {
-        FFlags->RestoreFlags();
     }
 }
 
 void TMainHelper::ResetAll()
 {
     FOrigNeedsUpdate = true;
-    FCrop.CropRect = {};
+    state::TEditorParamState s = FDoc->state();
+    s.CropRect = {};
+    FDoc->setState(s);
     ResetEditorParams();
 }
 
@@ -761,9 +736,7 @@ void TMainHelper::EditorPresetChanged()
     const state::TPresetEntry* entry = FPresetsEditor->Entry(FPresetsEditor->FindByName(name));
     if (!entry)
         return;
-    FFlags->SetFlags(state::ufNoImageRebuild | state::ufNoPresetSelect, true);
-    stateToForm(entry->ParamsEditor);
-    FFlags->SetFlags(0, true);
+    FDoc->setState(entry->ParamsEditor);
     UpdatePresetComboBox(state::ptEditor);
     if (!FTimerChangeParams->isActive())
         FTimerChangeParams->start();
@@ -790,23 +763,15 @@ void TMainHelper::Undo() { stepHistory(false); }
 
 void TMainHelper::Redo() { stepHistory(true); }
 
-// ButtonUndoRedoClick: the history puts a recorded state into the controls with the image
-// rebuild held, then the pipeline runs once.
+// ButtonUndoRedoClick: the document shows the recorded state, then the pipeline runs once.
 void TMainHelper::stepHistory(bool Forward)
 {
     if (FPathCurrentImg.isEmpty())
         return;
-    FFlags->SetFlags(state::ufNoImageRebuild, false, true);
-    try {
-        if (Forward)
-            FHistory->Redo();
-        else
-            FHistory->Undo();
-    } catch (...) {
-        FFlags->ClearFlag(state::ufNoImageRebuild);
-        throw;
-    }
-    FFlags->ClearFlag(state::ufNoImageRebuild);
+    if (Forward)
+        FDoc->redo();
+    else
+        FDoc->undo();
     UpdateData(false);
     UpdatePresetComboBox(state::ptEditor);
     emitHistory();
@@ -828,9 +793,13 @@ void TMainHelper::Rotate(bool Clockwise)
 {
     if (FPathCurrentImg.isEmpty() || FOpening)
         return;
+    syncTurn();
     FParamsDecoder->Rotate(Clockwise ? 1 : -1);
-    FCrop.CropRect = RotateCropRect(FCrop.CropRect, Clockwise);
-    EditorParamsChanged(TParamChange::Immediate);
+    state::TEditorParamState s = FDoc->state();
+    s.FlipRel = int32_t(FParamsDecoder->RAWParameters()->Flip) - int32_t(FParamsDecoder->BaseRAWParameters()->Flip);
+    s.CropRect = RotateCropRect(s.CropRect, Clockwise);
+    FDoc->setState(s);
+    changeNow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -852,7 +821,7 @@ void TMainHelper::ShowOriginalImage()
 void TMainHelper::showStretchedOriginal()
 {
     const BitmapPtr original = FImageOriginal;
-    const imaging::TFloatRect crop = FCrop.CropRect;
+    const imaging::TFloatRect crop = FDoc->state().CropRect;
     const int w = FView->width(), h = FView->height();
     const uint64_t generation = ++FCompareGeneration;
     FEngine->Original.Post(
@@ -901,18 +870,20 @@ state::EditorCropFields TMainHelper::BeginCrop()
 {
     if (!FPathCurrentImg.isEmpty())
         requestRender(false, false);
-    return FCrop;
+    return CropFields();
 }
 
 void TMainHelper::EndCrop(bool Accepted, const state::EditorCropFields& Fields)
 {
     if (Accepted) {
-        FCrop.CropRect = Fields.CropRect;
-        FCrop.CropMode = Fields.CropMode;
-        FCrop.CropPresetIdx = Fields.CropMode == 1 ? Fields.CropPresetIdx : 0;
-        FCrop.CropPresetPortrait = Fields.CropMode == 1 ? Fields.CropPresetPortrait : FCrop.CropPresetPortrait;
+        state::TEditorParamState s = FDoc->state();
+        s.CropRect = Fields.CropRect;
+        s.CropMode = Fields.CropMode;
+        s.CropPresetIndex = Fields.CropMode == 1 ? Fields.CropPresetIdx : 0;
+        s.CropPresetPortrait = Fields.CropMode == 1 ? Fields.CropPresetPortrait : s.CropPresetPortrait;
+        FDoc->setState(s);
         // Recorded after the delay like any change; the crop itself is applied below at once.
-        EditorParamsChanged(TParamChange::CropConfirmed);
+        onEdited();
         FOptimNeedsUpdate = true;
     }
     if (!FPathCurrentImg.isEmpty())
@@ -925,7 +896,7 @@ void TMainHelper::GetFullSizeImage()
         emit fullSizeImageReady(nullptr);
         return;
     }
-    if (!FBusy && (FViewIsFullSize || !FFormView->quickPreview())) {
+    if (!FBusy && (FViewIsFullSize || !FDoc->state().HalfSize)) {
         emit fullSizeImageReady(FView);
         return;
     }
