@@ -29,6 +29,7 @@
 #include "TPyPopupMenu.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
+#include "service/RunCounters.h"
 #include "state/TPresets.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
@@ -98,10 +99,9 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     // Default hooks: the real system.
     FHooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
     FHooks.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FHooks.GetRunsCount = [] { return editor::TMainHelper::GetRunsCount(); };
-    FHooks.GetSocialN = [] { return editor::TMainHelper::GetSocialN(); };
-    FHooks.IsFirstRun = [] { return editor::TMainHelper::IsFirstRun(); };
-    FHooks.RestoreHiddenDialogs = [] { return editor::TMainHelper::RestoreHiddenDialogs(); };
+    FHooks.GetRunsCount = [] { return service::GetRunsCount(); };
+    FHooks.GetSocialN = [] { return service::GetSocialN(); };
+    FHooks.IsFirstRun = [] { return service::IsFirstRun(); };
     FHooks.LeaveEditor = [this] {
         if (!FMainHelper.PathCurrentImg().isEmpty()) {
             try {

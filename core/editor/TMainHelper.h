@@ -63,8 +63,9 @@ namespace dravik::editor {
 // A finished bitmap handed to the window; never changed once handed out.
 using BitmapPtr = std::shared_ptr<const imaging::Bitmap32>;
 
-// The editor controller; a QtCore QObject living on the UI thread. It keeps the edit document
-// (EditDocument: the state as a value and its history) and runs the pipeline for it.
+// The editor controller; a QtCore QObject living on the UI thread. A thin facade over the edit
+// document (EditDocument: the state as a value and its history) that runs the pipeline for it
+// and keeps the preset lists and the per-folder memory beside it.
 class TMainHelper : public QObject {
     Q_OBJECT
 public:
@@ -136,12 +137,6 @@ public:
     static imaging::TFloatRect RotateCropRect(const imaging::TFloatRect& Rect, bool Clockwise);
     // -100 when the file's own black level is at least 100, otherwise 0.
     static int32_t BlackLevelMinimumFor(int32_t FileBlackLevel);
-
-    // Settings-store counters and switches.
-    static bool IsFirstRun();
-    static int GetRunsCount();
-    static int GetSocialN();
-    static bool RestoreHiddenDialogs();
 
 public slots:
     // Opens a RAW file into the editor. Nothing happens for the file already in the editor

@@ -22,6 +22,7 @@
 #include "editor/TMainHelper.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "service/RunCounters.h"
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "state/TParamsLastUsed.h"
@@ -479,15 +480,15 @@ TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
     using state::SettingsStore;
     SettingsStore::RegDeleteValue(QStringLiteral("Runs"));
     SettingsStore::RegDeleteValue(QStringLiteral("NotFirstRun"));
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 2);
+    EXPECT_EQ(service::GetRunsCount(), 1);
+    EXPECT_EQ(service::GetRunsCount(), 2);
     SettingsStore::RegWriteInteger(QStringLiteral("Runs"), -5);
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
-    EXPECT_TRUE(TMainHelper::IsFirstRun());
-    EXPECT_FALSE(TMainHelper::IsFirstRun());
-    const int n = TMainHelper::GetSocialN();
+    EXPECT_EQ(service::GetRunsCount(), 1);
+    EXPECT_TRUE(service::IsFirstRun());
+    EXPECT_FALSE(service::IsFirstRun());
+    const int n = service::GetSocialN();
     EXPECT_TRUE(n == 0 || n == 1);
-    EXPECT_EQ(TMainHelper::GetSocialN(), n) << "kept once chosen";
+    EXPECT_EQ(service::GetSocialN(), n) << "kept once chosen";
 }
 
 // Emptying the editor while a file is still opening abandons that load: nothing comes of it
