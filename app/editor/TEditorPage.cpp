@@ -20,8 +20,8 @@
 #include "EditorSliders.h"
 #include "QtPresetComboBox.h"
 #include "TFormNewPreset.h"
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/SpinEditDescription.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "state/EditorParamTable.h"
 
 namespace dravik::app {

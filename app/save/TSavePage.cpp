@@ -19,10 +19,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "BitmapView.h"
+#include "widgets/BitmapView.h"
 #include "widgets/TImageZoomForm.h"
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/SpinEditDescription.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "output/SafeFileWriter.h"
 #include "state/SaveStateForms.h"
 #include "state/TPresets.h"

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "TsKdSpinEdit.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "editor/EditorSliders.h"
 #include "editor/TEditorPage.h"
 #include "editor/TFormNewPreset.h"

@@ -4,11 +4,11 @@
 
 #include <QSignalBlocker>
 
-#include "TEditorPage.h"
-#include "TLevelsForm.h"
+#include "editor/TEditorPage.h"
+#include "editor/TLevelsForm.h"
 #include "editor/TMainHelper.h"
 #include "widgets/TImageZoomForm.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 

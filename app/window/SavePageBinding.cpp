@@ -7,14 +7,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "TSavePage.h"
+#include "save/TSavePage.h"
 #include "editor/QtPresetComboBox.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
 #include "state/TProjectFile.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 
