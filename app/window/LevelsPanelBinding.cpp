@@ -18,8 +18,10 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     TEditorPage* page = Form.EditorPage();
     page->SetLevelsPanel(levels);
 
-    // The panel works on a copy of the developed picture: it shows that picture's histogram, while
-    // the levels themselves are applied by the controller's pipeline.
+    // The panel works on a copy of the picture the levels act on (the developed one after the
+    // colour corrections, made by the controller's worker): it shows that picture's histogram and
+    // sets the levels automatically from it, while the levels themselves are applied by the
+    // controller's pipeline.
     struct Working {
         imaging::Bitmap32 Image;
         editor::BitmapPtr Source;
@@ -48,7 +50,7 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
 
     editor::TMainHelper* h = &Helper;
     QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, working](editor::BitmapPtr) {
-        const editor::BitmapPtr developed = h->ImageFromLibraw();
+        const editor::BitmapPtr developed = h->ImageBeforeLevels();
         if (developed == working->Source)
             return;
         working->Source = developed;

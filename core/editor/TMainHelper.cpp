@@ -189,6 +189,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
+    FImageBeforeLevels.reset();
     emit viewImageChanged(nullptr);
 
     FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
@@ -260,6 +261,7 @@ void TMainHelper::UnloadImageFromEditor()
     FView.reset();
     FProcessed.reset();
     FImageFromLibraw.reset();
+    FImageBeforeLevels.reset();
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;

@@ -118,6 +118,9 @@ public:
     // compare image (null until developed).
     BitmapPtr ViewImage() const { return FView; }
     BitmapPtr ImageFromLibraw() const { return FImageFromLibraw; }
+    // The developed picture after the colour corrections, before the levels and the crop: what
+    // the levels panel's histogram and automatic levels look at. Made on the worker.
+    BitmapPtr ImageBeforeLevels() const { return FImageBeforeLevels; }
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
@@ -271,6 +274,7 @@ private:
     BitmapPtr FView;
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
     BitmapPtr FImageFromLibraw;
+    BitmapPtr FImageBeforeLevels;
     BitmapPtr FImageOriginal;
 
     uint64_t FLoadGeneration = 0;

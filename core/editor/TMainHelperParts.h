@@ -11,6 +11,7 @@
 
 #include "editor/JobWorker.h"
 #include "editor/TMainHelper.h"
+#include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "state/StateHost.h"
 
@@ -60,6 +61,7 @@ struct TMainHelper::RenderRequest {
 struct TMainHelper::RenderResult {
     uint64_t Generation = 0;
     BitmapPtr Developed; // the developed image the view was made from
+    BitmapPtr BeforeLevels; // the developed image after the colour corrections, before the levels
     BitmapPtr View;
     bool FullSize = false;
     QString Error;
@@ -89,6 +91,32 @@ struct TMainHelper::Engine {
     raw::TRAWParameters DevelopedParams;
     // The last two views made; only ever written again once nobody else holds them.
     std::shared_ptr<imaging::Bitmap32> Views[2];
+    // The colour-corrected picture before the levels, and what it was made of.
+    BitmapPtr BeforeLevels;
+    BitmapPtr BeforeLevelsSource;
+    state::TEditorParamState BeforeLevelsState;
+
+    // The developed picture after brightness, contrast, hue and saturation, uncropped: what the
+    // levels act on (their histogram and automatic setting look at it). Made again only when
+    // the developed picture or one of those corrections changed.
+    BitmapPtr beforeLevels(const state::TEditorParamState& State)
+    {
+        state::TEditorParamState s = State;
+        s.Levels = {};
+        s.CropRect = {};
+        if (pipeline::CorrectionsAreIdentity(s, false))
+            return Developed;
+        if (BeforeLevels && BeforeLevelsSource == Developed && BeforeLevelsState.Brightness == s.Brightness
+            && BeforeLevelsState.Contrast == s.Contrast && BeforeLevelsState.Saturation == s.Saturation
+            && BeforeLevelsState.Hue == s.Hue)
+            return BeforeLevels;
+        auto image = std::make_shared<imaging::Bitmap32>();
+        pipeline::ApplyCorrections(s, *Developed, *image, false);
+        BeforeLevels = std::move(image);
+        BeforeLevelsSource = Developed;
+        BeforeLevelsState = s;
+        return BeforeLevels;
+    }
     // Compare worker.
     std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
 

@@ -102,6 +102,7 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                 }
             }
             r.Developed = e.Developed;
+            r.BeforeLevels = e.beforeLevels(job.State);
             r.FullSize = !e.DevelopedParams.HalfSize;
             if (pipeline::CorrectionsAreIdentity(job.State, job.Crop)) {
                 r.View = e.Developed; // nothing to correct: the view shares the developed bitmap
@@ -134,6 +135,7 @@ void TMainHelper::onRendered(const RenderResult& Result)
         emit errorOccurred(Result.Error);
     if (Result.View) {
         FImageFromLibraw = Result.Developed;
+        FImageBeforeLevels = Result.BeforeLevels;
         FView = Result.View;
         FViewIsFullSize = Result.FullSize;
         if (FOriginalShown)

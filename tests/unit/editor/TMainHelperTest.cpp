@@ -250,6 +250,36 @@ TEST_F(EditorController, WhatAChangeRedevelops)
     EXPECT_TRUE(*helper->ViewImage() == expected);
 }
 
+// The levels act on the picture after the colour corrections: that is the picture the levels
+// panel gets for its histogram and automatic levels, made on the worker, and a change of the
+// levels alone does not make it again.
+TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(helper->ImageBeforeLevels(), helper->ImageFromLibraw()) << "no corrections: the developed picture";
+    change(EditorValue::Contrast, -40);
+    change(EditorValue::Saturation, 30);
+    ASSERT_TRUE(idle());
+    const BitmapPtr before = helper->ImageBeforeLevels();
+    ASSERT_TRUE(before);
+    state::TEditorParamState st = helper->Document().state();
+    st.Levels = {};
+    Bitmap32 expected;
+    pipeline::ApplyCorrections(st, *helper->ImageFromLibraw(), expected, false);
+    EXPECT_TRUE(*before == expected);
+    EXPECT_FALSE(*before == *helper->ImageFromLibraw());
+
+    imaging::TLevelsParams levels;
+    levels.f_low_input[0] = 40;
+    helper->Document().setLevels(levels);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(helper->ImageBeforeLevels(), before) << "the levels alone do not make it again";
+    EXPECT_FALSE(*helper->ViewImage() == *before);
+}
+
 TEST_F(EditorController, UndoRedoAndReset)
 {
     const QString path = photo("RAW_KODAK_DC50.KDC");
