@@ -276,23 +276,8 @@ void TMainForm::ButtonEditorPresetSaveClick()
 
 void TMainForm::ButtonEditorPresetDeleteClick()
 {
-    state::TPresets& presets = FMainHelper.PresetsEditor();
-    QComboBox* combo = FEditorPage->CB_EditorPreset();
-    const QString name = combo->currentText();
-    const int index = presets.FindByName(name);
-    const state::TPresetEntry* entry = presets.Entry(index);
-    if (!entry || entry->IsStandard)
-        return;
-    const state::DialogAnswer answer = FEditorPage->messageBox(
-        QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(name), QStringLiteral("Подтвердите удаление"),
-        state::DialogIcon::Question, state::DialogButtons::YesNo);
-    if (answer != state::DialogAnswer::Yes)
-        return;
-    presets.Delete(index);
-    presets.UpdatePresetsList(-1);
-    if (state::PresetComboBox* list = FEditorPage->presetComboBox(state::ptEditor))
-        list->setCurrentIndex(presets.FindByName(state::PresetNameUser()));
-    FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
+    if (FMainHelper.PresetsEditor().DeleteConfirmed(FEditorPage->CB_EditorPreset()->currentText()))
+        FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
 }
 
 TMainForm::~TMainForm()
