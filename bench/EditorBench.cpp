@@ -1,8 +1,11 @@
 // The editor controller's speed, as ratios to the plain steps in the same process:
 //   first preview  - from LoadImageToEditor to the first half-size picture shown, against opening
 //                    the file and developing it at half size with a decoder (target: at most 1.3);
-//   correction     - from a brightness change to the re-rendered preview, against the corrections
-//                    step alone on a bitmap of the preview's size (target: at most 1.5).
+//   correction     - from a brightness change in the edit document to the re-rendered preview,
+//                    against the corrections step alone on a bitmap of the preview's size;
+//   re-development - from a gamma change in the edit document to the re-rendered preview, against
+//                    the pipeline's development step (state into an opened decoder, LibRaw
+//                    develops, corrections) at half size with the same gamma.
 // On IMG_5952.CR2 and a synthetic 24-megapixel DNG. Fastest of ROUNDS (default 5) runs each,
 // alternating, so a busy machine shows in both sides alike.
 //
@@ -15,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <thread>
 
 #include <sys/resource.h>
@@ -39,26 +41,11 @@ namespace {
 using namespace dravik;
 using Clock = std::chrono::steady_clock;
 
-// The editor page as plain values.
+// The editor page's dialogs and preset lists: none.
 class BenchForm : public editor::TEditorForm {
 public:
-    bool quickPreview() const override { return true; }
-    void setQuickPreview(bool) override { }
-    bool isWhiteBalanceChecked(raw::TWhiteBalance mode) const override { return mode == wb; }
-    void checkWhiteBalance(raw::TWhiteBalance mode) override { wb = mode; }
-    int32_t value(state::EditorValue c) const override
-    {
-        auto it = values.find(c);
-        return it == values.end() ? 0 : it->second;
-    }
-    void setValue(state::EditorValue c, int32_t v) override { values[c] = v; }
-    imaging::TLevelsParams levelsParams() const override { return {}; }
-    void setLevelsParams(const imaging::TLevelsParams&) override { }
     void setBlackLevelMinimum(int32_t) override { }
     state::PresetComboBox* presetComboBox(state::TParamsType) override { return nullptr; }
-
-    raw::TWhiteBalance wb = raw::wbAutomatic;
-    std::map<state::EditorValue, int32_t> values;
 };
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 300000)
@@ -80,6 +67,7 @@ dravik::test::DngDescription bigDng()
 
 struct Figures {
     double preview = 1e30, halfDevelop = 1e30, correction = 1e30, corrections = 1e30;
+    double redevelop = 1e30, developStep = 1e30;
 };
 
 // One round of each measurement on one file.
@@ -118,10 +106,9 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         // of the preview's size.
         for (int k = 0; k < 5; ++k) {
             const int brightness = 20 + 5 * round + k;
-            form.values[state::EditorValue::Brightness] = brightness;
             const int before = views;
             const auto t1 = Clock::now();
-            helper.EditorParamsChanged(editor::TParamChange::PostProcessing);
+            helper.Document().setValue(state::EditorValue::Brightness, brightness);
             if (!waitUntil([&] { return views == before + 1; }, 60000))
                 std::fprintf(stderr, "re-rendering timed out\n");
             const double correction = seconds(t1, Clock::now());
@@ -140,6 +127,26 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
                 std::fprintf(stderr, "round %d: %dx%d correction %.1f ms kernels %.1f ms\n", round, developed->width(),
                              developed->height(), correction * 1000, kernels * 1000);
         }
+
+        // A gamma change: LibRaw develops again, then the corrections run.
+        const int gamma = 30 + 5 * round;
+        const int before = views;
+        const auto t3 = Clock::now();
+        helper.Document().setValue(state::EditorValue::Gamma, gamma);
+        if (!waitUntil([&] { return views == before + 1; }, 300000))
+            std::fprintf(stderr, "re-development timed out\n");
+        f.redevelop = std::min(f.redevelop, seconds(t3, Clock::now()));
+
+        // The pipeline's own development step for the same state on an opened decoder.
+        state::TEditorParamState st = helper.Document().state();
+        raw::TPyLibraw decoder;
+        decoder.OpenRAWFile(file, false);
+        imaging::Bitmap32 developed, out;
+        const auto t4 = Clock::now();
+        pipeline::PrepareDecoder(&st, decoder, true, {});
+        decoder.UpdateProcessedImage(&developed, 0, 0);
+        pipeline::ApplyCorrections(st, developed, out, true);
+        f.developStep = std::min(f.developStep, seconds(t4, Clock::now()));
     };
     if (round % 2 == 0) {
         reference();
@@ -197,15 +204,16 @@ int main(int argc, char** argv)
     const QString dng = tmp.filePath(QStringLiteral("synthetic-24mp.dng"));
     if (dravik::test::writeDng(bigDng(), dng))
         files << dng;
-    std::printf("%-22s %10s %10s %7s %12s %12s %7s\n", "file", "preview_ms", "half_ms", "ratio", "correct_ms",
-                "kernels_ms", "ratio");
+    std::printf("%-22s %10s %10s %7s %12s %12s %7s %12s %12s %7s\n", "file", "preview_ms", "half_ms", "ratio",
+                "correct_ms", "kernels_ms", "ratio", "redevelop_ms", "develop_ms", "ratio");
     for (const QString& file : files) {
         Figures f;
         for (int r = 0; r < rounds; ++r)
             measure(file, tmp.filePath(QStringLiteral("appdata")), f, r);
-        std::printf("%-22s %10.1f %10.1f %7.3f %12.1f %12.1f %7.3f\n", qPrintable(QFileInfo(file).fileName()),
-                    f.preview * 1000, f.halfDevelop * 1000, f.preview / f.halfDevelop, f.correction * 1000,
-                    f.corrections * 1000, f.correction / f.corrections);
+        std::printf("%-22s %10.1f %10.1f %7.3f %12.1f %12.1f %7.3f %12.1f %12.1f %7.3f\n",
+                    qPrintable(QFileInfo(file).fileName()), f.preview * 1000, f.halfDevelop * 1000,
+                    f.preview / f.halfDevelop, f.correction * 1000, f.corrections * 1000, f.correction / f.corrections,
+                    f.redevelop * 1000, f.developStep * 1000, f.redevelop / f.developStep);
     }
     return 0;
 }

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "CropImageView.h"
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/SpinEditDescription.h"
+#include "widgets/TsKdSpinEdit.h"
 
 namespace dravik::app {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "state/EditorControls.h"
+#include "state/EditorValue.h"
 
 namespace dravik::app {
 

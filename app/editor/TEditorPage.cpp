@@ -9,8 +9,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
@@ -19,14 +20,13 @@
 #include "EditorSliders.h"
 #include "QtPresetComboBox.h"
 #include "TFormNewPreset.h"
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/SpinEditDescription.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "state/EditorParamTable.h"
 
 namespace dravik::app {
 
 using state::EditorValue;
-using state::UpdateFlag;
 
 namespace {
 
@@ -100,9 +100,8 @@ state::DialogAnswer showMessageBox(QWidget* parent, const QString& text, const Q
 
 } // namespace
 
-TEditorPage::TEditorPage(state::UpdateFlags& Flags, QWidget* parent)
+TEditorPage::TEditorPage(QWidget* parent)
     : QWidget(parent)
-    , FFlags(Flags)
 {
     setObjectName(QStringLiteral("PageEditor"));
     AskQuestion = [this](const QString& text) {
@@ -147,7 +146,7 @@ TEditorPage::TEditorPage(state::UpdateFlags& Flags, QWidget* parent)
     setLayout(outer.release());
 
     FEditorPresetCombo = std::make_unique<QtPresetComboBox>(*FCB_EditorPreset, [this] { CB_EditorPresetChange(); });
-    UpdateLinkedControls(nullptr);
+    UpdateLinkedControls();
     UpdateHistoryButtons(false, false);
 }
 
@@ -262,8 +261,7 @@ void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, Edit
     }
     grid.addWidget(r.spinEdit, row++, 2);
 
-    QSlider* bar = r.trackBar;
-    connect(bar, &QSlider::valueChanged, this, [this, bar] { EditorParamsChanged(bar); });
+    connect(r.trackBar, &QSlider::valueChanged, this, [this, value](int v) { ControlChanged(value, v); });
     connectSpinEditEvents(*r.spinEdit, *sd, this, [this](TsKdSpinEdit* s) { SpinEditChange(s); }, {});
     FRows[value] = r;
 }
@@ -324,10 +322,14 @@ QWidget* TEditorPage::BuildParameterPanel()
         FRB_RAW_UseAutoWB->setChecked(true);
         for (QRadioButton* rb : {FRB_RAW_UseAutoWB, FRB_RAW_UseCameraWB, FRB_RAW_ManualWB}) {
             grid->addWidget(rb, row++, 0, 1, 3);
-            // A check made by program code reports like a click, so the linked controls follow.
-            connect(rb, &QRadioButton::toggled, this, [this, rb](bool on) {
-                if (on)
-                    EditorParamsChanged(rb);
+            connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+                if (!on)
+                    return;
+                UpdateLinkedControls();
+                if (FDoc)
+                    FDoc->setWhiteBalance(FRB_RAW_ManualWB->isChecked() ? raw::wbManual
+                            : FRB_RAW_UseCameraWB->isChecked()          ? raw::wbFromCamera
+                                                                         : raw::wbAutomatic);
             });
         }
         AddSliderRow(*page, *grid, row, EditorValue::WBRed);
@@ -356,7 +358,7 @@ QWidget* TEditorPage::BuildParameterPanel()
             QStringLiteral("Полное подавление шумов")});
         grid->addWidget(FCB_NoiseReductionFBDD, row++, 0, 1, 3);
         connect(FCB_NoiseReductionFBDD, &QComboBox::currentIndexChanged, this,
-            [this] { EditorParamsChanged(FCB_NoiseReductionFBDD); });
+            [this](int index) { ControlChanged(EditorValue::NoiseReductionFBDD, index); });
         AddSection(*page, *grid, row, QStringLiteral("Подавление импульсных шумов:"));
         AddSliderRow(*page, *grid, row, EditorValue::NoiseReductionLuminance);
         AddSliderRow(*page, *grid, row, EditorValue::NoiseReductionColor);
@@ -366,8 +368,7 @@ QWidget* TEditorPage::BuildParameterPanel()
         page->setLayout(grid.release());
         FPageControlEditor->addTab(page.release(), QStringLiteral("  Шумы  "));
     }
-    // Tab 3: corrections and levels. The bars are children of PanelPostProc: the change handler
-    // tells a correction from a development parameter by that parent.
+    // Tab 3: corrections and levels.
     {
         auto page = std::make_unique<QWidget>();
         page->setObjectName(QStringLiteral("TabSheetPostProc"));
@@ -481,50 +482,59 @@ const TEditorPage::SliderRow* TEditorPage::RowOfSpinEdit(const QObject* spinEdit
     return nullptr;
 }
 
-bool TEditorPage::IsWhiteBalanceTrackBar(const QObject* o) const
+void TEditorPage::Bind(editor::EditDocument& Doc)
 {
-    return o == TrackBar(EditorValue::WBRed) || o == TrackBar(EditorValue::WBGreen) || o == TrackBar(EditorValue::WBBlue);
+    FDoc = &Doc;
+    connect(&Doc, &editor::EditDocument::changed, this, [this] { ShowState(); });
+    ShowState();
 }
 
-void TEditorPage::EditorParamsChanged(QObject* Sender)
+void TEditorPage::ShowState()
 {
-    // 1. The linked controls, with every update suppressed while flag 1 is set.
-    if (FFlags.IsFlagsSet(state::ufNoImageRebuild)) {
-        const state::UpdateFlags remembered = FFlags;
-        FFlags.SetFlags(state::ufAllUpdates, true, false);
-        UpdateLinkedControls(Sender);
-        FFlags = remembered;
-    } else {
-        UpdateLinkedControls(Sender);
-    }
-    // 2. Changes that cannot take effect.
-    if (!FRB_RAW_ManualWB->isChecked() && IsWhiteBalanceTrackBar(Sender))
+    if (!FDoc)
         return;
-    if (TrackBar(EditorValue::ExposureShift)->value() == 0 && Sender == TrackBar(EditorValue::ExposurePreserveHls))
-        return;
-    // 3. Corrections never re-develop; the controller decides the rest (delay, preset, pipeline).
-    const editor::TParamChange kind = ChangeKindOf(Sender);
-    if (kind == editor::TParamChange::PostProcessing && !FFlags.IsFlagsSet(state::ufNoHistory))
-        FFlags.SetFlags(state::ufNoRedevelop, false, true);
-    if (FActions.ParamsChanged)
-        FActions.ParamsChanged(kind);
-}
-
-editor::TParamChange TEditorPage::ChangeKindOf(QObject* Sender) const
-{
-    if ((Sender && Sender == FQuickPreview) || Sender == FButtonRotateCW || Sender == FButtonRotateCCW)
-        return editor::TParamChange::Immediate;
-    const auto* w = qobject_cast<const QWidget*>(Sender);
-    for (const QWidget* parent = w ? w->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
-        if (parent->objectName() == QLatin1String("PanelPostProc") || parent->objectName() == QLatin1String("PanelLevels"))
-            return editor::TParamChange::PostProcessing;
-        if (parent == this)
-            break;
+    const state::TEditorParamState& s = FDoc->state();
+    for (const auto& [value, row] : FRows) {
+        const int v = FDoc->value(value);
+        const QSignalBlocker barBlock(row.trackBar);
+        const QSignalBlocker editBlock(row.spinEdit);
+        row.trackBar->setValue(v);
+        if (row.spinEdit != FTyping)
+            row.spinEdit->SetValue(row.trackBar->value());
     }
-    return editor::TParamChange::Development;
+    {
+        const QSignalBlocker block(FCB_NoiseReductionFBDD);
+        if (s.NoiseReductionFBDD >= 0 && s.NoiseReductionFBDD < FCB_NoiseReductionFBDD->count())
+            FCB_NoiseReductionFBDD->setCurrentIndex(s.NoiseReductionFBDD);
+    }
+    QRadioButton* wb = s.WhiteBalance == raw::wbManual ? FRB_RAW_ManualWB
+        : s.WhiteBalance == raw::wbFromCamera           ? FRB_RAW_UseCameraWB
+                                                        : FRB_RAW_UseAutoWB;
+    for (QRadioButton* rb : {FRB_RAW_UseAutoWB, FRB_RAW_UseCameraWB, FRB_RAW_ManualWB}) {
+        const QSignalBlocker block(rb);
+        rb->setChecked(rb == wb);
+    }
+    if (FQuickPreview) {
+        const QSignalBlocker block(FQuickPreview);
+        FQuickPreview->setChecked(s.HalfSize);
+    }
+    UpdateLinkedControls();
 }
 
-void TEditorPage::UpdateLinkedControls(QObject* Sender)
+// A control the user (or a test acting as one) changed: its number field follows, and the value
+// goes into the document.
+void TEditorPage::ControlChanged(EditorValue Value, int Position)
+{
+    if (const auto it = FRows.find(Value); it != FRows.end() && it->second.spinEdit != FTyping) {
+        const QSignalBlocker block(it->second.spinEdit);
+        it->second.spinEdit->SetValue(Position);
+    }
+    UpdateLinkedControls();
+    if (FDoc)
+        FDoc->setValue(Value, Position);
+}
+
+void TEditorPage::UpdateLinkedControls()
 {
     const int expShift = TrackBar(EditorValue::ExposureShift)->value();
     FLabelExpCorr->setText(ExposureLabelText(expShift));
@@ -532,21 +542,11 @@ void TEditorPage::UpdateLinkedControls(QObject* Sender)
     TrackBar(EditorValue::ExposurePreserveHls)->setEnabled(preserve);
     SpinEdit(EditorValue::ExposurePreserveHls)->setEnabled(preserve);
     FLabelExpPreserveHl->setEnabled(preserve);
-
-    if (FFlags.IsFlagsSet(state::ufLinking))
-        return;
-    FFlags.SetFlags(state::ufLinking, false, true);
     const bool manual = FRB_RAW_ManualWB->isChecked();
     for (EditorValue v : {EditorValue::WBRed, EditorValue::WBGreen, EditorValue::WBBlue}) {
         TrackBar(v)->setEnabled(manual);
         SpinEdit(v)->setEnabled(manual);
     }
-    if (const SliderRow* row = RowOfTrackBar(Sender))
-        row->spinEdit->SetValue(row->trackBar->value());
-    // Only the linking bit is taken back: the flags' one-level backup may have been overwritten by
-    // a nested change on the way (a correction adds "no re-development"), and restoring it would
-    // either drop the caller's flags or leave linking switched on.
-    FFlags.ClearFlag(state::ufLinking);
 }
 
 void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
@@ -561,12 +561,10 @@ void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
     const int v = text.toInt(&ok, 10);
     if (!ok)
         return;
-    // The echo of a track bar writing its own value into this field: nothing to pass back.
-    if (FFlags.IsFlagsSet(state::ufLinking))
-        return;
-    FFlags.SetFlags(state::ufLinking, false, true);
-    row->trackBar->setValue(v); // the track bar limits it to its range
-    FFlags.ClearFlag(state::ufLinking); // see UpdateLinkedControls
+    // The track bar limits it to its range; the field being typed in keeps what was typed.
+    FTyping = Sender;
+    row->trackBar->setValue(v);
+    FTyping = nullptr;
 }
 
 void TEditorPage::CB_EditorPresetChange()
@@ -604,18 +602,7 @@ void TEditorPage::ButtonResetParamsClick()
         FActions.ResetParams();
 }
 
-// EditorControls
-
-bool TEditorPage::quickPreview() const
-{
-    return FQuickPreview ? FQuickPreview->isChecked() : true;
-}
-
-void TEditorPage::setQuickPreview(bool on)
-{
-    if (FQuickPreview)
-        FQuickPreview->setChecked(on);
-}
+// What the controls show
 
 bool TEditorPage::isWhiteBalanceChecked(raw::TWhiteBalance mode) const
 {
@@ -664,21 +651,9 @@ void TEditorPage::setValue(EditorValue control, int32_t position)
         bar->setValue(position);
 }
 
-imaging::TLevelsParams TEditorPage::levelsParams() const
-{
-    return GetLevelsParams ? GetLevelsParams() : FPlaceholderLevels;
-}
-
-void TEditorPage::setLevelsParams(const imaging::TLevelsParams& params)
-{
-    if (SetLevelsParams)
-        SetLevelsParams(params);
-    else
-        FPlaceholderLevels = params;
-}
-
 void TEditorPage::setBlackLevelMinimum(int32_t Minimum)
 {
+    const QSignalBlocker block(TrackBar(EditorValue::BlackLevel));
     TrackBar(EditorValue::BlackLevel)->setMinimum(Minimum);
     SpinEdit(EditorValue::BlackLevel)->SetMinValue(Minimum);
 }

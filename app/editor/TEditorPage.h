@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
+#include "editor/EditDocument.h"
 #include "editor/TEditorForm.h"
-#include "editor/TMainHelper.h"
-#include "state/UpdateFlags.h"
+#include "state/EditorValue.h"
 
 class QAction;
 class QButtonGroup;
@@ -28,19 +28,17 @@ struct EditorSliderDescription;
 
 // The editor page of the main window: the container of the zoom view (PanelImgEditor) with the
 // buttons above it, and the parameter panel on its right (presets, three tabs of development and
-// correction controls, the save and batch buttons). Its controls are the editor's live
-// parameter state; it implements EditorControls for the parameter transfers.
+// correction controls, the save and batch buttons).
 //
-// The change handlers follow the window's update flags: a change made by program code under
-// flags only keeps the linked controls in step. What a change sets in motion (a pipeline run,
-// an undo, a preset) goes to the editor controller through the Actions.
+// Its controls are views of the edit document given to Bind: a control the user moves writes its
+// one value into the document, and every change of the document is shown again by ShowState
+// with the controls' signals blocked, so nothing echoes back. What a button sets in motion (an
+// undo, a turn, a preset) goes to the editor controller through the Actions.
 class TEditorPage : public QWidget, public editor::TEditorForm {
     Q_OBJECT
 public:
     // What the page asks of the editor controller and of the main window.
     struct Actions {
-        // A parameter control changed (after the linked controls were updated).
-        std::function<void(editor::TParamChange Kind)> ParamsChanged;
         std::function<void()> PresetChanged;     // the controller's part of CB_EditorPresetChange
         std::function<void()> PresetSave;        // ButtonEditorPresetSaveClick
         std::function<void()> PresetDelete;      // ButtonEditorPresetDeleteClick
@@ -57,7 +55,7 @@ public:
         std::function<bool(int Index)> IsStandardPreset;
     };
 
-    TEditorPage(state::UpdateFlags& Flags, QWidget* parent = nullptr);
+    explicit TEditorPage(QWidget* parent = nullptr);
     ~TEditorPage() override;
 
     void SetActions(Actions actions) { FActions = std::move(actions); }
@@ -69,9 +67,14 @@ public:
     void SetLevelsPanel(QWidget* panel);
     QWidget* LevelsPanel() const { return FLevelsPanel; }
 
+    // The document the controls show and write into (it outlives the page's use of it).
+    void Bind(editor::EditDocument& Doc);
+    editor::EditDocument* Document() const { return FDoc; }
+    // Shows the document's state in every control, signals blocked.
+    void ShowState();
+
     // Handlers of the panel.
-    void EditorParamsChanged(QObject* Sender);
-    void UpdateLinkedControls(QObject* Sender);
+    void UpdateLinkedControls();
     void SpinEditChange(TsKdSpinEdit* Sender);
     void CB_EditorPresetChange();
     // The delete button follows the selected preset (standard presets are never deleted).
@@ -79,8 +82,6 @@ public:
     void UpdateHistoryButtons(bool CanUndo, bool CanRedo);
     void ButtonRotateCCWClick(QObject* Sender);
     void ButtonResetParamsClick();
-    // The kind of change a control reports.
-    editor::TParamChange ChangeKindOf(QObject* Sender) const;
 
     // The page's dialogs; tests replace them. AskQuestion: true for Yes.
     std::function<bool(const QString& Text)> AskQuestion;
@@ -104,15 +105,11 @@ public:
     // The text of LabelExpCorr for an exposure shift.
     static QString ExposureLabelText(int ExposureShift);
 
-    // EditorControls
-    bool quickPreview() const override;
-    void setQuickPreview(bool on) override;
-    bool isWhiteBalanceChecked(raw::TWhiteBalance mode) const override;
-    void checkWhiteBalance(raw::TWhiteBalance mode) override;
-    int32_t value(state::EditorValue control) const override;
-    void setValue(state::EditorValue control, int32_t position) override;
-    imaging::TLevelsParams levelsParams() const override;
-    void setLevelsParams(const imaging::TLevelsParams& params) override;
+    // What the controls show; setting one acts as the user's change of it.
+    bool isWhiteBalanceChecked(raw::TWhiteBalance mode) const;
+    void checkWhiteBalance(raw::TWhiteBalance mode);
+    int32_t value(state::EditorValue control) const;
+    void setValue(state::EditorValue control, int32_t position);
     // TEditorForm
     void setBlackLevelMinimum(int32_t Minimum) override;
     state::PresetComboBox* presetComboBox(state::TParamsType Type) override;
@@ -121,10 +118,6 @@ public:
     bool askPresetName(QString& Name) override;
     state::DialogAnswer messageBox(const QString& Text, const QString& Caption, state::DialogIcon Icon,
         state::DialogButtons Buttons) override;
-
-    // Levels of the placeholder panel, until the levels panel takes over.
-    std::function<imaging::TLevelsParams()> GetLevelsParams;
-    std::function<void(const imaging::TLevelsParams&)> SetLevelsParams;
 
 private:
     struct SliderRow {
@@ -140,13 +133,13 @@ private:
     static void AddSection(QWidget& panel, QGridLayout& grid, int& row, const QString& caption);
     const SliderRow* RowOfTrackBar(const QObject* trackBar) const;
     const SliderRow* RowOfSpinEdit(const QObject* spinEdit) const;
-    bool IsWhiteBalanceTrackBar(const QObject* o) const;
+    void ControlChanged(state::EditorValue Value, int Position);
 
-    state::UpdateFlags& FFlags;
+    editor::EditDocument* FDoc = nullptr;
+    const TsKdSpinEdit* FTyping = nullptr; // the number field whose text moves its track bar now
     Actions FActions;
     QAction* FQuickPreview = nullptr;
     std::map<state::EditorValue, SliderRow> FRows;
-    imaging::TLevelsParams FPlaceholderLevels;
     std::unique_ptr<state::PresetComboBox> FEditorPresetCombo;
     state::PresetComboBox* FSavePresetCombo = nullptr;
 

@@ -22,12 +22,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "BitmapView.h"
+#include "widgets/BitmapView.h"
+#include "widgets/SpinEditDescription.h"
 #include "widgets/StripPlace.h"
 #include "widgets/TImageZoomForm.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "widgets/ZoomImageView.h"
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
 #include "output/SafeFileWriter.h"
 #include "state/SettingsStore.h"
 #include "state/SaveStateForms.h"

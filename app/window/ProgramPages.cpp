@@ -1,14 +1,14 @@
 #include "ProgramPages.h"
 
+#include "BatchWizardLauncher.h"
+#include "BrowserPageBinding.h"
+#include "CropDialogLauncher.h"
 #include "KeyboardHabits.h"
+#include "LevelsPanelBinding.h"
+#include "PrintPageBinding.h"
+#include "SavePageBinding.h"
 #include "TMainForm.h"
-#include "batch/BatchWizardLauncher.h"
-#include "browse/BrowserPageBinding.h"
-#include "crop/CropDialogLauncher.h"
-#include "editor/LevelsPanelBinding.h"
 #include "editor/TMainHelper.h"
-#include "print/PrintPageBinding.h"
-#include "save/SavePageBinding.h"
 
 namespace dravik::app {
 

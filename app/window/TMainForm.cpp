@@ -29,6 +29,7 @@
 #include "TPyPopupMenu.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
+#include "service/RunCounters.h"
 #include "state/TPresets.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
@@ -98,10 +99,9 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     // Default hooks: the real system.
     FHooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
     FHooks.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FHooks.GetRunsCount = [] { return editor::TMainHelper::GetRunsCount(); };
-    FHooks.GetSocialN = [] { return editor::TMainHelper::GetSocialN(); };
-    FHooks.IsFirstRun = [] { return editor::TMainHelper::IsFirstRun(); };
-    FHooks.RestoreHiddenDialogs = [] { return editor::TMainHelper::RestoreHiddenDialogs(); };
+    FHooks.GetRunsCount = [] { return service::GetRunsCount(); };
+    FHooks.GetSocialN = [] { return service::GetSocialN(); };
+    FHooks.IsFirstRun = [] { return service::IsFirstRun(); };
     FHooks.LeaveEditor = [this] {
         if (!FMainHelper.PathCurrentImg().isEmpty()) {
             try {
@@ -139,7 +139,7 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     FPageControl->setObjectName(QStringLiteral("PageControl"));
     for (int i = 0; i < kPageCount; ++i) {
         if (i == pgEditor) {
-            auto editor = std::make_unique<TEditorPage>(FFlags);
+            auto editor = std::make_unique<TEditorPage>();
             FEditorPage = editor.get();
             FPageControl->addWidget(editor.release());
         } else {
@@ -188,8 +188,9 @@ void TMainForm::BindEditor()
 {
     editor::TMainHelper& h = FMainHelper;
     h.setForm(FEditorPage);
+    FEditorPage->Bind(h.Document());
+    h.SetQuickPreview(MenuItemQuickPreview()->isChecked(), false);
     TEditorPage::Actions a;
-    a.ParamsChanged = [&h](editor::TParamChange kind) { h.EditorParamsChanged(kind); };
     a.PresetChanged = [&h] { h.EditorPresetChanged(); };
     a.PresetSave = [this] { ButtonEditorPresetSaveClick(); };
     a.PresetDelete = [this] { ButtonEditorPresetDeleteClick(); };
@@ -276,23 +277,8 @@ void TMainForm::ButtonEditorPresetSaveClick()
 
 void TMainForm::ButtonEditorPresetDeleteClick()
 {
-    state::TPresets& presets = FMainHelper.PresetsEditor();
-    QComboBox* combo = FEditorPage->CB_EditorPreset();
-    const QString name = combo->currentText();
-    const int index = presets.FindByName(name);
-    const state::TPresetEntry* entry = presets.Entry(index);
-    if (!entry || entry->IsStandard)
-        return;
-    const state::DialogAnswer answer = FEditorPage->messageBox(
-        QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(name), QStringLiteral("Подтвердите удаление"),
-        state::DialogIcon::Question, state::DialogButtons::YesNo);
-    if (answer != state::DialogAnswer::Yes)
-        return;
-    presets.Delete(index);
-    presets.UpdatePresetsList(-1);
-    if (state::PresetComboBox* list = FEditorPage->presetComboBox(state::ptEditor))
-        list->setCurrentIndex(presets.FindByName(state::PresetNameUser()));
-    FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
+    if (FMainHelper.PresetsEditor().DeleteConfirmed(FEditorPage->CB_EditorPreset()->currentText()))
+        FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
 }
 
 TMainForm::~TMainForm()
@@ -454,8 +440,7 @@ void TMainForm::MenuItemClick(int Tag)
         close();
         break;
     case mtQuickPreview:
-        if (ActivePage() == pgEditor)
-            FEditorPage->EditorParamsChanged(MenuItemQuickPreview());
+        FMainHelper.SetQuickPreview(MenuItemQuickPreview()->isChecked(), ActivePage() == pgEditor);
         break;
     case mtRestoreDialogs: {
         const QString question = QStringLiteral(

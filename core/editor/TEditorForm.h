@@ -4,27 +4,21 @@
 
 #include <QString>
 
-#include "state/EditorControls.h"
+#include "state/EditorValue.h"
 #include "state/ParamStateTypes.h"
 #include "state/StateHost.h"
 #include "state/TSaveParamState.h"
 
 namespace dravik::editor {
 
-// What the editor page (and the main window around it) gives the editor controller: its
-// controls, through the transfer interface the parameter records already use, and the few
-// widgets and dialogs the preset lists and the per-folder memory need. The window implements it
-// with its widgets; tests use a plain fake. Every call comes on the user-interface thread.
-//
-// Setting a control from here must not run the pipeline by itself: the window's change handlers
-// call TMainHelper::EditorParamsChanged, which honours the update flags the controller sets
-// while it changes controls.
-class TEditorForm : public state::EditorControls {
+// What the editor page (and the main window around it) gives the editor controller: the few
+// widgets and dialogs the preset lists and the per-folder memory need. The edit state itself is
+// never read from here: it lives in the controller's EditDocument, which the page's controls
+// show. The window implements it with its widgets; tests use a plain fake. Every call comes on
+// the user-interface thread.
+class TEditorForm {
 public:
-    // The crop fields (CropRect, CropMode, CropPresetIdx, CropPresetPortrait) are kept by the
-    // controller (TMainHelper::CropFields); the form holds none of them.
-    state::EditorCropFields cropFields() const final { return {}; }
-    void setCropFields(const state::EditorCropFields&) final {}
+    virtual ~TEditorForm() = default;
 
     // The lower end of TrackBarBlackLevel and SpinEditBlackLevel: -100 or 0 by the file's own
     // black level. Called on every load before the values are put in.

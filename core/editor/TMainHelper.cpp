@@ -5,18 +5,16 @@
 #include <cmath>
 #include <utility>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
-#include "editor/JobWorker.h"
+#include "editor/TMainHelperParts.h"
 #include "imaging/ImageAdjustments.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 #include "state/EditorStateForms.h"
-#include "state/FileSystemRules.h"
-#include "state/SettingsStore.h"
 #include "state/StateHost.h"
 #include "state/THistoryManager.h"
 #include "state/TParamsLastUsed.h"
@@ -26,209 +24,13 @@
 
 namespace dravik::editor {
 
-namespace {
-
-constexpr int kProgressMax = 20;
-constexpr int kDefaultChangeDelayMs = 1000;
-
-// Kinds of jobs on the workers.
-enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4 };
-
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
-
-QString msgNotFound(const QString& path)
-{
-    const QString problem = state::EntryProblemText(path);
-    if (problem.isEmpty())
-        return QStringLiteral("Файл «%1» не найден.").arg(shownPath(path));
-    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(shownPath(path), problem);
-}
-
-QString msgCannotOpen(const QString& path)
-{
-    return QStringLiteral("Не удалось открыть файл «%1».\nВозможно, это не RAW-файл или файл повреждён.")
-        .arg(shownPath(path));
-}
-
-// A file shown (partial) or refused (missing) for its damaged picture data.
-QString msgDamaged(const QString& path, const QString& what)
-{
-    return QStringLiteral("«%1»\n%2.").arg(shownPath(path), what);
-}
-
-QString msgCannotDevelop(const QString& path)
-{
-    return QStringLiteral("Не удалось обработать файл «%1».\nВозможно, файл повреждён или не хватает памяти.")
-        .arg(shownPath(path));
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// What travels between the UI thread and the workers.
-
-struct TMainHelper::RenderRequest {
-    uint64_t Generation = 0;
-    QString Path;
-    raw::TRAWParameters Params;
-    state::TEditorParamState State;
-    bool Crop = true;
-
-    // Same pixels asked for (the generation aside).
-    bool sameWork(const RenderRequest& o) const
-    {
-        return Path == o.Path && Params == o.Params && Crop == o.Crop && State.Brightness == o.State.Brightness
-            && State.Contrast == o.State.Contrast && State.Saturation == o.State.Saturation && State.Hue == o.State.Hue
-            && State.Levels == o.State.Levels && (!Crop || State.CropRect == o.State.CropRect);
-    }
-};
-
-struct TMainHelper::RenderResult {
-    uint64_t Generation = 0;
-    BitmapPtr Developed; // the developed image the view was made from
-    BitmapPtr View;
-    bool FullSize = false;
-    QString Error;
-};
-
-struct TMainHelper::OpenResult {
-    uint64_t Generation = 0;
-    QString Path;
-    bool Ok = false;
-    raw::TRawDataState DataState = raw::TRawDataState::rdsComplete;
-    raw::TRAWParameters Base;
-    raw::TEXIFData Exif;
-};
-
-struct TMainHelper::OriginalResult {
-    uint64_t Generation = 0;
-    BitmapPtr Image;
-    int Flip = 0;
-    QString Error;
-};
-
-// The worker side: two decoders, each used only by the jobs of its own thread.
-struct TMainHelper::Engine {
-    // Editor worker.
-    std::unique_ptr<raw::TPyLibraw> Decoder;
-    QString DecoderPath;
-    BitmapPtr Developed;
-    raw::TRAWParameters DevelopedParams;
-    // The last two views made; only ever written again once nobody else holds them.
-    std::shared_ptr<imaging::Bitmap32> Views[2];
-    // Compare worker.
-    std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
-
-    std::atomic<int> Developments {0};
-    std::atomic<int> OriginalDevelopments {0};
-    std::atomic<int> CancelledDevelopments {0};
-
-    // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
-    bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base,
-                           raw::TEXIFData* Exif = nullptr, raw::TRawDataState* DataState = nullptr)
-    {
-        auto decoder = std::make_unique<raw::TPyLibraw>();
-        const bool opened = decoder->OpenRAWFile(Path, false);
-        if (DataState)
-            *DataState = decoder->RawDataState();
-        if (!opened)
-            return false;
-        if (Base)
-            *Base = *decoder->BaseRAWParameters();
-        if (Exif)
-            *Exif = *decoder->EXIFData();
-        decoder->SetProgressCallback(Progress);
-        Decoder = std::move(decoder);
-        DecoderPath = Path;
-        Developed.reset();
-        return true;
-    }
-
-    // Last: joined before the decoders go away.
-    JobWorker Editor {"EditorDevelop"};
-    JobWorker Original {"EditorOriginal", true};
-};
-
-// ---------------------------------------------------------------------------------------------
-// The controls as the state transfers see them: the form's widgets, with the crop fields kept
-// by the controller.
-class TMainHelper::FormView : public state::EditorControls {
-public:
-    explicit FormView(TMainHelper& helper) : FHelper(helper) { }
-
-    bool quickPreview() const override { return form() ? form()->quickPreview() : true; }
-    void setQuickPreview(bool on) override
-    {
-        if (form())
-            form()->setQuickPreview(on);
-    }
-    bool isWhiteBalanceChecked(raw::TWhiteBalance mode) const override
-    {
-        return form() ? form()->isWhiteBalanceChecked(mode) : mode == raw::wbAutomatic;
-    }
-    void checkWhiteBalance(raw::TWhiteBalance mode) override
-    {
-        if (form())
-            form()->checkWhiteBalance(mode);
-    }
-    int32_t value(state::EditorValue control) const override { return form() ? form()->value(control) : 0; }
-    void setValue(state::EditorValue control, int32_t position) override
-    {
-        if (form())
-            form()->setValue(control, position);
-    }
-    imaging::TLevelsParams levelsParams() const override { return form() ? form()->levelsParams() : imaging::TLevelsParams {}; }
-    void setLevelsParams(const imaging::TLevelsParams& params) override
-    {
-        if (form())
-            form()->setLevelsParams(params);
-    }
-    state::EditorCropFields cropFields() const override { return FHelper.FCrop; }
-    void setCropFields(const state::EditorCropFields& fields) override { FHelper.FCrop = fields; }
-
-private:
-    TEditorForm* form() const { return FHelper.FForm; }
-    TMainHelper& FHelper;
-};
-
-// What the history, the preset lists and the per-folder memory ask of the window.
-class TMainHelper::Host : public state::StateHost {
-public:
-    explicit Host(TMainHelper& helper) : FHelper(helper) { }
-
-    state::UpdateFlags& updateFlags() override { return *FHelper.FFlags; }
-    state::TEditorParamState prevParamState() const override { return FHelper.FPrevParamState; }
-    state::TEditorParamState editorStateFromForm() override { return FHelper.stateFromForm(); }
-    void editorStateToForm(const state::TEditorParamState& s) override { FHelper.stateToForm(s); }
-    state::TSaveParamState saveStateFromForm() override
-    {
-        return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : FHelper.FPrevSaveParams;
-    }
-    void saveStateToForm(const state::TSaveParamState& s) override
-    {
-        if (FHelper.FForm)
-            FHelper.FForm->saveStateToForm(s);
-    }
-    state::PresetComboBox* presetComboBox(state::TParamsType type) override
-    {
-        return FHelper.FForm ? FHelper.FForm->presetComboBox(type) : nullptr;
-    }
-    bool askPresetName(QString& name) override { return FHelper.FForm && FHelper.FForm->askPresetName(name); }
-    state::DialogAnswer messageBox(const QString& text, const QString& caption, state::DialogIcon icon,
-                                   state::DialogButtons buttons) override
-    {
-        return FHelper.FForm ? FHelper.FForm->messageBox(text, caption, icon, buttons) : state::DialogAnswer::No;
-    }
-
-private:
-    TMainHelper& FHelper;
-};
+using namespace helper_parts;
 
 // ---------------------------------------------------------------------------------------------
 
 TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     : QObject(parent)
-    , FFormView(std::make_unique<FormView>(*this))
+    , FDoc(std::make_unique<EditDocument>())
     , FHost(std::make_unique<Host>(*this))
     , FFlags(std::make_unique<state::UpdateFlags>())
     , FPrevSaveParams(state::StandardAutoSaveState())
@@ -238,12 +40,13 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     qRegisterMetaType<BitmapPtr>();
     FPresetsEditor = std::make_unique<state::TPresets>(FHost.get());
     FPresetsSave = std::make_unique<state::TPresets>(FHost.get());
-    FHistory = std::make_unique<state::THistoryManager>(*FHost);
     FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir, FHost.get(), FPresetsEditor.get());
     FTimerChangeParams = new QTimer(this); // owned by this object
     FTimerChangeParams->setSingleShot(true);
     FTimerChangeParams->setInterval(kDefaultChangeDelayMs);
     connect(FTimerChangeParams, &QTimer::timeout, this, [this] { UpdateData(false); });
+    connect(FDoc.get(), &EditDocument::changed, this, [this] { syncTurn(); });
+    connect(FDoc.get(), &EditDocument::edited, this, [this] { onEdited(); });
 }
 
 TMainHelper::~TMainHelper()
@@ -263,7 +66,7 @@ TMainHelper::~TMainHelper()
 void TMainHelper::setForm(TEditorForm* Form) { FForm = Form; }
 
 state::UpdateFlags& TMainHelper::UpdateFlags() { return *FFlags; }
-state::THistoryManager& TMainHelper::HistoryManager() { return *FHistory; }
+state::THistoryManager& TMainHelper::HistoryManager() { return FDoc->history(); }
 state::TPresets& TMainHelper::PresetsEditor() { return *FPresetsEditor; }
 state::TPresets& TMainHelper::PresetsSave() { return *FPresetsSave; }
 state::TParamsLastUsed& TMainHelper::ParamsLastUsed() { return *FParamsLastUsed; }
@@ -279,14 +82,18 @@ int TMainHelper::CancelledDevelopmentCount() const { return FEngine->CancelledDe
 void TMainHelper::setChangeDelay(int Milliseconds) { FTimerChangeParams->setInterval(std::max(0, Milliseconds)); }
 bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive(); }
 
-state::TEditorParamState TMainHelper::stateFromForm()
+state::EditorCropFields TMainHelper::CropFields() const
 {
-    return state::EditorStateFromForm(*FFormView, *FParamsDecoder);
+    const state::TEditorParamState& s = FDoc->state();
+    return {s.CropRect, s.CropMode, s.CropPresetIndex, s.CropPresetPortrait};
 }
 
-void TMainHelper::stateToForm(const state::TEditorParamState& State)
+// The decoder on the UI thread follows the document's turn.
+void TMainHelper::syncTurn()
 {
-    state::EditorStateToForm(State, *FFormView, *FParamsDecoder);
+    raw::TRAWParameters& p = *FParamsDecoder->RAWParameters();
+    p.Flip = FParamsDecoder->BaseRAWParameters()->Flip;
+    FParamsDecoder->Rotate(FDoc->state().FlipRel);
 }
 
 void TMainHelper::setLock(bool Locked) { emit lockChanged(Locked); }
@@ -299,7 +106,7 @@ void TMainHelper::setBusy(bool Busy)
     emit busyChanged(Busy);
 }
 
-void TMainHelper::emitHistory() { emit historyChanged(FHistory->UndoActive(), FHistory->RedoActive()); }
+void TMainHelper::emitHistory() { emit historyChanged(FDoc->history().UndoActive(), FDoc->history().RedoActive()); }
 
 void TMainHelper::reportProgress(int Position) { emit progressChanged(Position, kProgressMax); }
 
@@ -382,10 +189,10 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
-    FCrop = {};
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
+    FImageBeforeLevels.reset();
     emit viewImageChanged(nullptr);
 
     FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
@@ -396,6 +203,16 @@ void TMainHelper::onOpened(const OpenResult& Result)
         FOptimNeedsUpdate = true;
         *FParamsDecoder->BaseRAWParameters() = Result.Base;
         *FParamsDecoder->RAWParameters() = Result.Base;
+        FDoc->setBase(Result.Base);
+        {
+            // A new photograph starts without a crop.
+            state::TEditorParamState s = FDoc->state();
+            s.CropRect = {};
+            s.CropMode = 0;
+            s.CropPresetIndex = 0;
+            s.CropPresetPortrait = false;
+            FDoc->setState(s);
+        }
         SetBaseRAWParamsToInterface();
         FParamsLastUsed->OpenDirectory(QFileInfo(Result.Path).absolutePath());
         if (!FParamsLastUsed->GetParamsForFile(Result.Path)) {
@@ -406,8 +223,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
         EditorPresetChanged();
         if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor))
             emit presetSelected(state::ptEditor, combo->currentIndex());
-        FPrevParamState = stateFromForm();
-        FHistory->Clear();
+        FDoc->load(FDoc->state());
         emitHistory();
     } catch (const std::exception&) {
         // Whatever went wrong above, the photograph is shown with the controls as they stand.
@@ -448,6 +264,7 @@ void TMainHelper::UnloadImageFromEditor()
     FView.reset();
     FProcessed.reset();
     FImageFromLibraw.reset();
+    FImageBeforeLevels.reset();
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;
@@ -465,18 +282,37 @@ void TMainHelper::CancelAll()
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
-void TMainHelper::EditorParamsChanged(TParamChange Kind)
+// A user's edit in the document: the matching preset is selected again and the pipeline runs
+// after the delay (restarted by every edit).
+void TMainHelper::onEdited()
 {
     if (FOpening)
-        return; // the load in progress takes the controls as they will stand
-    if (Kind == TParamChange::Immediate)
-        FOrigNeedsUpdate = true;
+        return; // the load in progress takes the document as it will stand
     if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
         UpdatePresetComboBox(state::ptEditor);
-    if (Kind == TParamChange::Immediate)
-        UpdateData(false);
-    else
-        FTimerChangeParams->start(); // restarts a running delay
+    FTimerChangeParams->start();
+}
+
+// A turn or the quick preview switch: re-developed at once, the compare image too.
+void TMainHelper::changeNow()
+{
+    if (FOpening)
+        return;
+    FOrigNeedsUpdate = true;
+    if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
+        UpdatePresetComboBox(state::ptEditor);
+    UpdateData(false);
+}
+
+void TMainHelper::SetQuickPreview(bool On, bool Develop)
+{
+    if (FDoc->state().HalfSize != On) {
+        state::TEditorParamState s = FDoc->state();
+        s.HalfSize = On;
+        FDoc->setState(s);
+    }
+    if (Develop)
+        changeNow();
 }
 
 void TMainHelper::UpdateData(bool ForceFullSize)
@@ -496,308 +332,18 @@ void TMainHelper::updateData(bool ForceFullSize)
         FFullSizeChanged = true;
     }
     if (!FFlags->IsFlagsSet(state::ufNoHistory) && !FPathCurrentImg.isEmpty()) {
-        const state::TEditorParamState now = stateFromForm();
-        if (state::EditorStatesDiffer(FPrevParamState, now)) {
-            FHistory->AddRecord();
+        if (FDoc->commit()) {
             // The per-folder memory writes a file: done once the new picture is shown, so that
             // the picture never waits for the disk.
             FStorePending = true;
             if (!FBusy)
                 storePending();
         }
+    } else {
+        FDoc->commit(false);
     }
-    FPrevParamState = stateFromForm();
     emitHistory();
     FFlags->SetFlags(0);
-}
-
-// ApplyRAWParams, the development and ApplyAdjustments/ApplyCrop as one job on the editor
-// worker. What is recomputed is decided there from what differs: the decoder develops only when
-// its parameters (development fields, size, turn) differ from those of the image it holds, so a
-// correction never re-develops and a development change always does, however the changes came.
-void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
-{
-    auto req = std::make_unique<RenderRequest>();
-    req->Path = FPathCurrentImg;
-    req->State = stateFromForm();
-    state::EditorStateToRAW(req->State, *FParamsDecoder, ForceFullSize);
-    req->Params = *FParamsDecoder->RAWParameters();
-    req->Crop = Crop;
-    if (FOrigNeedsUpdate || (FOriginalFlip >= 0 && FOriginalFlip != int(req->Params.Flip))) {
-        FOriginalDue = true;
-        FOrigNeedsUpdate = false;
-    }
-    if (FLastRender && FLastRender->sameWork(*req))
-        return; // that picture is shown already or on its way
-    // A development in progress is only worth finishing when the new request develops the same.
-    const bool stopRunning = !FLastRender || !(FLastRender->Params == req->Params) || FLastRender->Path != req->Path;
-    req->Generation = ++FRenderGeneration;
-    const RenderRequest job = *req;
-    FLastRender = std::move(req);
-    setBusy(true);
-    Engine* engine = FEngine.get();
-    FEngine->Editor.Post(
-        jkRender,
-        [this, engine, job](std::stop_token stop) {
-            RenderResult r;
-            r.Generation = job.Generation;
-            Engine& e = *engine;
-            auto post = [this, &r] { QMetaObject::invokeMethod(this, [this, r] { onRendered(r); }, Qt::QueuedConnection); };
-            if (!e.Decoder || e.DecoderPath != job.Path) {
-                // The decoder holds another file (a load that was overtaken) or lost it to a
-                // cancelled development: open this one again.
-                if (!e.OpenEditorDecoder(job.Path, progressCallback(), nullptr)) {
-                    r.Error = msgCannotOpen(job.Path);
-                    post();
-                    return;
-                }
-            }
-            // A full-size image serves a half-size request with otherwise equal parameters.
-            raw::TRAWParameters fullSize = job.Params;
-            fullSize.HalfSize = false;
-            const bool reuse = e.Developed
-                && (e.DevelopedParams == job.Params || (job.Params.HalfSize && e.DevelopedParams == fullSize));
-            if (!reuse) {
-                auto developed = std::make_shared<imaging::Bitmap32>();
-                *e.Decoder->RAWParameters() = job.Params;
-                e.Decoder->SetStopToken(stop);
-                ++e.Developments;
-                const bool ok = e.Decoder->UpdateProcessedImage(developed.get(), 0, 0);
-                e.Decoder->SetStopToken({});
-                if (stop.stop_requested()) {
-                    if (!ok)
-                        ++e.CancelledDevelopments;
-                    e.DecoderPath.clear(); // LibRaw dropped the file
-                    return;                // overtaken: the newer request answers
-                }
-                if (!ok || developed->isEmpty()) {
-                    r.Error = msgCannotDevelop(job.Path);
-                    if (!e.Developed) {
-                        post();
-                        return;
-                    }
-                    // The previous development stays; the corrections are applied to it.
-                } else {
-                    e.Developed = std::move(developed);
-                    e.DevelopedParams = job.Params;
-                }
-            }
-            r.Developed = e.Developed;
-            r.FullSize = !e.DevelopedParams.HalfSize;
-            if (pipeline::CorrectionsAreIdentity(job.State, job.Crop)) {
-                r.View = e.Developed; // nothing to correct: the view shares the developed bitmap
-            } else {
-                // A view the window has let go of is written over: a fresh buffer of this size
-                // would cost more in page faults than the corrections themselves.
-                std::shared_ptr<imaging::Bitmap32> view;
-                for (const auto& spare : e.Views)
-                    if (spare && spare.use_count() == 1 && !view)
-                        view = spare;
-                if (!view)
-                    view = std::make_shared<imaging::Bitmap32>();
-                e.Views[1] = std::exchange(e.Views[0], view);
-                pipeline::ApplyCorrections(job.State, *e.Developed, *view, job.Crop);
-                if (stop.stop_requested())
-                    return;
-                r.View = std::move(view);
-            }
-            post();
-        },
-        stopRunning);
-}
-
-void TMainHelper::onRendered(const RenderResult& Result)
-{
-    if (Result.Generation != FRenderGeneration)
-        return; // a newer request is on its way
-    setBusy(false);
-    if (!Result.Error.isEmpty())
-        emit errorOccurred(Result.Error);
-    if (Result.View) {
-        FImageFromLibraw = Result.Developed;
-        FView = Result.View;
-        FViewIsFullSize = Result.FullSize;
-        if (FOriginalShown)
-            FProcessed = FView;
-        else
-            emit viewImageChanged(FView);
-    } else {
-        FLastRender.reset(); // nothing was made of it: the same request may be tried again
-    }
-    if (FLoading)
-        finishLoad();
-    if (FFullSizeWanted && (FViewIsFullSize || !Result.View || !Result.Error.isEmpty())) {
-        // A failed full-size development answers too (with nothing), so the page never waits.
-        FFullSizeWanted = false;
-        const bool full = Result.View && FViewIsFullSize;
-        if (full)
-            FFullSizeChanged = false;
-        emit fullSizeImageReady(full ? FView : nullptr);
-    }
-    if (FStorePending)
-        storePending();
-    if (FOriginalDue)
-        requestOriginal();
-}
-
-void TMainHelper::storePending()
-{
-    FStorePending = false;
-    if (!FPathCurrentImg.isEmpty() && FParamsLastUsed->SetParamsForFile(FPathCurrentImg))
-        emit paramsStored(FPathCurrentImg);
-}
-
-// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
-// the current turn, full size, on the compare worker with a decoder of its own, after the preview.
-void TMainHelper::requestOriginal()
-{
-    FOriginalDue = false;
-    if (FPathCurrentImg.isEmpty())
-        return;
-    const raw::TRAWParameters params
-        = pipeline::OriginalParameters(*FParamsDecoder->BaseRAWParameters(), FParamsDecoder->RAWParameters()->Flip);
-    const uint64_t generation = ++FOriginalGeneration;
-    const QString path = FPathCurrentImg;
-    Engine* engine = FEngine.get();
-    FEngine->Original.Post(
-        jkOriginal,
-        [this, engine, generation, path, params](std::stop_token stop) {
-            OriginalResult r;
-            r.Generation = generation;
-            r.Flip = int(params.Flip);
-            raw::TPyLibraw decoder;
-            auto image = std::make_shared<imaging::Bitmap32>();
-            bool ok = decoder.OpenRAWFile(path, false);
-            if (ok && !stop.stop_requested()) {
-                *decoder.RAWParameters() = params;
-                decoder.SetStopToken(stop);
-                ++engine->OriginalDevelopments;
-                ok = decoder.UpdateProcessedImage(image.get(), 0, 0) && !image->isEmpty();
-            }
-            if (stop.stop_requested())
-                return;
-            if (ok)
-                r.Image = std::move(image);
-            else
-                r.Error = msgCannotDevelop(path);
-            QMetaObject::invokeMethod(this, [this, r] { onOriginal(r); }, Qt::QueuedConnection);
-        },
-        true);
-}
-
-void TMainHelper::onOriginal(const OriginalResult& Result)
-{
-    if (Result.Generation != FOriginalGeneration)
-        return;
-    if (!Result.Image) {
-        // The compare button then shows the processed image; the editor itself goes on.
-        return;
-    }
-    FImageOriginal = Result.Image;
-    FOriginalFlip = Result.Flip;
-    emit originalImageReady();
-    if (FCompareWanted && FOriginalShown) {
-        FCompareWanted = false;
-        showStretchedOriginal();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Parameters into the controls
-
-int32_t TMainHelper::BlackLevelMinimumFor(int32_t FileBlackLevel) { return FileBlackLevel >= 100 ? -100 : 0; }
-
-void TMainHelper::SetBaseRAWParamsToInterface()
-{
-    const raw::TRAWParameters b = *FParamsDecoder->BaseRAWParameters();
-    FParamsDecoder->RAWParameters()->Flip = b.Flip;
-    state::EditorControls& f = *FFormView;
-    f.checkWhiteBalance(b.WhiteBalance == raw::wbAutomatic  ? raw::wbAutomatic
-                            : b.WhiteBalance == raw::wbFromCamera ? raw::wbFromCamera
-                                                                  : raw::wbManual);
-    f.setValue(state::EditorValue::WBRed, b.WhiteBalanceManualMul.R);
-    f.setValue(state::EditorValue::WBGreen, b.WhiteBalanceManualMul.G);
-    f.setValue(state::EditorValue::WBBlue, b.WhiteBalanceManualMul.B);
-    f.setValue(state::EditorValue::Gamma, b.Gamma);
-    f.setValue(state::EditorValue::ExposureShift, b.ExposureShift);
-    f.setValue(state::EditorValue::ExposurePreserveHls, b.ExposurePreserveHls);
-    f.setValue(state::EditorValue::NoiseReductionFBDD, b.NoiseReductionFBDD);
-    f.setValue(state::EditorValue::NoiseReductionLuminance, b.NoiseReductionLuminance);
-    f.setValue(state::EditorValue::NoiseReductionColor, b.NoiseReductionColor);
-    FBlackLevelMinimum = BlackLevelMinimumFor(b.BlackLevel);
-    if (FForm)
-        FForm->setBlackLevelMinimum(FBlackLevelMinimum);
-    f.setValue(state::EditorValue::BlackLevel, 0);
-    f.setValue(state::EditorValue::Brightness, 0);
-    f.setValue(state::EditorValue::Contrast, 0);
-    f.setValue(state::EditorValue::Saturation, 0);
-    f.setValue(state::EditorValue::Hue, 0);
-    f.setLevelsParams(imaging::TLevelsParams {});
-}
-
-void TMainHelper::ResetEditorParams()
-{
-    const int autoIndex = FPresetsEditor->FindByName(state::PresetNameAuto());
-    FFlags->SetFlags(state::ufAllUpdates);
-    if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor); combo && autoIndex >= 0) {
-        combo->setCurrentIndex(autoIndex);
-        emit presetSelected(state::ptEditor, autoIndex);
-    }
-    if (!FPathCurrentImg.isEmpty()) {
-        SetBaseRAWParamsToInterface();
-        FFlags->SetFlags(state::ufNoPresetSelect);
-        UpdateData(false);
-    } else {
-        FFlags->RestoreFlags();
-    }
-}
-
-void TMainHelper::ResetAll()
-{
-    FOrigNeedsUpdate = true;
-    FCrop.CropRect = {};
-    ResetEditorParams();
-}
-
-void TMainHelper::EditorPresetChanged()
-{
-    state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor);
-    if (!combo)
-        return;
-    const QString name = combo->currentText();
-    if (name == state::PresetNameUser())
-        return;
-    struct OptimAtEnd {
-        TMainHelper& h;
-        ~OptimAtEnd() { h.FOptimNeedsUpdate = true; }
-    } optim {*this};
-    if (name == state::PresetNameAuto()) {
-        ResetEditorParams();
-        return;
-    }
-    const state::TPresetEntry* entry = FPresetsEditor->Entry(FPresetsEditor->FindByName(name));
-    if (!entry)
-        return;
-    FFlags->SetFlags(state::ufNoImageRebuild | state::ufNoPresetSelect, true);
-    stateToForm(entry->ParamsEditor);
-    FFlags->SetFlags(0, true);
-    UpdatePresetComboBox(state::ptEditor);
-    if (!FTimerChangeParams->isActive())
-        FTimerChangeParams->start();
-}
-
-int TMainHelper::UpdatePresetComboBox(state::TParamsType Type)
-{
-    state::TPresets& list = Type == state::ptEditor ? *FPresetsEditor : *FPresetsSave;
-    int index = list.FindByCurrentState();
-    if (index < 0)
-        index = list.FindByName(state::PresetNameUser());
-    state::PresetComboBox* combo = FHost->presetComboBox(Type);
-    if (combo && index >= 0 && combo->currentIndex() != index) {
-        combo->setCurrentIndex(index);
-        emit presetSelected(Type, index);
-    }
-    return index;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -807,23 +353,15 @@ void TMainHelper::Undo() { stepHistory(false); }
 
 void TMainHelper::Redo() { stepHistory(true); }
 
-// ButtonUndoRedoClick: the history puts a recorded state into the controls with the image
-// rebuild held, then the pipeline runs once.
+// ButtonUndoRedoClick: the document shows the recorded state, then the pipeline runs once.
 void TMainHelper::stepHistory(bool Forward)
 {
     if (FPathCurrentImg.isEmpty())
         return;
-    FFlags->SetFlags(state::ufNoImageRebuild, false, true);
-    try {
-        if (Forward)
-            FHistory->Redo();
-        else
-            FHistory->Undo();
-    } catch (...) {
-        FFlags->ClearFlag(state::ufNoImageRebuild);
-        throw;
-    }
-    FFlags->ClearFlag(state::ufNoImageRebuild);
+    if (Forward)
+        FDoc->redo();
+    else
+        FDoc->undo();
     UpdateData(false);
     UpdatePresetComboBox(state::ptEditor);
     emitHistory();
@@ -845,91 +383,36 @@ void TMainHelper::Rotate(bool Clockwise)
 {
     if (FPathCurrentImg.isEmpty() || FOpening)
         return;
+    syncTurn();
     FParamsDecoder->Rotate(Clockwise ? 1 : -1);
-    FCrop.CropRect = RotateCropRect(FCrop.CropRect, Clockwise);
-    EditorParamsChanged(TParamChange::Immediate);
+    state::TEditorParamState s = FDoc->state();
+    s.FlipRel = int32_t(FParamsDecoder->RAWParameters()->Flip) - int32_t(FParamsDecoder->BaseRAWParameters()->Flip);
+    s.CropRect = RotateCropRect(s.CropRect, Clockwise);
+    FDoc->setState(s);
+    changeNow();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Compare and crop
 
-void TMainHelper::ShowOriginalImage()
-{
-    if (!FView || FOriginalShown)
-        return;
-    FOriginalShown = true;
-    FProcessed = FView;
-    if (!FImageOriginal) {
-        FCompareWanted = true; // shown as soon as it is developed
-        return;
-    }
-    showStretchedOriginal();
-}
-
-void TMainHelper::showStretchedOriginal()
-{
-    const BitmapPtr original = FImageOriginal;
-    const imaging::TFloatRect crop = FCrop.CropRect;
-    const int w = FView->width(), h = FView->height();
-    const uint64_t generation = ++FCompareGeneration;
-    FEngine->Original.Post(
-        jkCompare,
-        [this, original, crop, w, h, generation](std::stop_token stop) {
-            auto shown = std::make_shared<imaging::Bitmap32>(*original);
-            if (!crop.isEmpty()) {
-                const imaging::TFloatRect px {std::round(crop.Left * original->width()),
-                                              std::round(crop.Top * original->height()),
-                                              std::round(crop.Right * original->width()),
-                                              std::round(crop.Bottom * original->height())};
-                imaging::CropBitmap32(shown.get(), px, true);
-            }
-            if (!shown->isEmpty())
-                imaging::ResizeBitmap32(shown.get(), w, h, false);
-            if (stop.stop_requested())
-                return;
-            BitmapPtr image = std::move(shown);
-            QMetaObject::invokeMethod(this, [this, generation, image] { onCompare(generation, image); },
-                                      Qt::QueuedConnection);
-        },
-        false);
-}
-
-void TMainHelper::onCompare(uint64_t Generation, BitmapPtr Image)
-{
-    if (Generation != FCompareGeneration || !FOriginalShown)
-        return;
-    emit viewImageChanged(Image);
-}
-
-void TMainHelper::HideOriginalImage()
-{
-    FCompareWanted = false;
-    if (!FOriginalShown)
-        return;
-    FOriginalShown = false;
-    ++FCompareGeneration;
-    if (FProcessed)
-        FView = FProcessed;
-    FProcessed.reset();
-    emit viewImageChanged(FView);
-}
-
 state::EditorCropFields TMainHelper::BeginCrop()
 {
     if (!FPathCurrentImg.isEmpty())
         requestRender(false, false);
-    return FCrop;
+    return CropFields();
 }
 
 void TMainHelper::EndCrop(bool Accepted, const state::EditorCropFields& Fields)
 {
     if (Accepted) {
-        FCrop.CropRect = Fields.CropRect;
-        FCrop.CropMode = Fields.CropMode;
-        FCrop.CropPresetIdx = Fields.CropMode == 1 ? Fields.CropPresetIdx : 0;
-        FCrop.CropPresetPortrait = Fields.CropMode == 1 ? Fields.CropPresetPortrait : FCrop.CropPresetPortrait;
+        state::TEditorParamState s = FDoc->state();
+        s.CropRect = Fields.CropRect;
+        s.CropMode = Fields.CropMode;
+        s.CropPresetIndex = Fields.CropMode == 1 ? Fields.CropPresetIdx : 0;
+        s.CropPresetPortrait = Fields.CropMode == 1 ? Fields.CropPresetPortrait : s.CropPresetPortrait;
+        FDoc->setState(s);
         // Recorded after the delay like any change; the crop itself is applied below at once.
-        EditorParamsChanged(TParamChange::CropConfirmed);
+        onEdited();
         FOptimNeedsUpdate = true;
     }
     if (!FPathCurrentImg.isEmpty())
@@ -942,7 +425,7 @@ void TMainHelper::GetFullSizeImage()
         emit fullSizeImageReady(nullptr);
         return;
     }
-    if (!FBusy && (FViewIsFullSize || !FFormView->quickPreview())) {
+    if (!FBusy && (FViewIsFullSize || !FDoc->state().HalfSize)) {
         emit fullSizeImageReady(FView);
         return;
     }
@@ -958,57 +441,6 @@ bool TMainHelper::MarkFileAsSaved(const QString& FileName)
     if (name.isEmpty() || !FParamsLastUsed->SetSavedFlagForFile(name))
         return false;
     emit fileMarkedSaved(name);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Settings-store counters
-
-bool TMainHelper::IsFirstRun()
-{
-    using state::SettingsStore;
-    if (!SettingsStore::KeyReadable())
-        return false;
-    if (SettingsStore::RegValueExists(QStringLiteral("NotFirstRun")))
-        return false;
-    SettingsStore::RegWriteBool(QStringLiteral("NotFirstRun"), true);
-    return true;
-}
-
-int TMainHelper::GetRunsCount()
-{
-    using state::SettingsStore;
-    if (!SettingsStore::KeyReadable())
-        return -1;
-    const int stored = SettingsStore::RegReadInteger(QStringLiteral("Runs"), -1);
-    const int runs = stored <= 0 ? 1 : stored + 1;
-    if (!SettingsStore::RegWriteInteger(QStringLiteral("Runs"), runs))
-        return -1;
-    return runs;
-}
-
-int TMainHelper::GetSocialN()
-{
-    using state::SettingsStore;
-    if (!SettingsStore::KeyReadable())
-        return -1;
-    int n = SettingsStore::RegReadInteger(QStringLiteral("SocDlgN"), -1);
-    if (n < 0 || n > 1) {
-        const double minutes = std::trunc(SettingsStore::ToDayCount(QDateTime::currentDateTime()) * 1440.0);
-        n = int(std::fmod(minutes, 2.0));
-    }
-    if (!SettingsStore::RegWriteInteger(QStringLiteral("SocDlgN"), n))
-        return -1;
-    return n;
-}
-
-bool TMainHelper::RestoreHiddenDialogs()
-{
-    using state::SettingsStore;
-    if (!SettingsStore::KeyReadable())
-        return false;
-    SettingsStore::RegDeleteValue(QStringLiteral("ReviewNoShow"));
-    SettingsStore::RegDeleteValue(QStringLiteral("ZelmarNewsCheck"));
     return true;
 }
 

@@ -3,14 +3,15 @@
 // The editor controller: the photograph being edited.
 //
 // How a window uses it:
-//   - Create one TMainHelper at start-up (it owns the history, the two preset lists, the
-//     editor's per-folder memory, the update flags and the delay timer) and give it the editor
-//     page through setForm (a TEditorForm over the page's widgets). Init the preset lists
+//   - Create one TMainHelper at start-up (it owns the edit document with its history, the two
+//     preset lists, the editor's per-folder memory and the delay timer) and give it the editor
+//     page's dialogs and preset lists through setForm. Init the preset lists
 //     (PresetsEditor().Init(...)) once the form is set.
-//   - Wire the widgets to the slots: every change handler of a parameter control calls
-//     EditorParamsChanged with the kind of change; undo, redo, rotate, reset, compare, crop and
-//     the preset list call the slots of the same names. The handlers do nothing else: the
-//     controller reads the controls back through the form when its pipeline runs.
+//   - The edit state lives in Document(): a parameter control writes its value there
+//     (Document().setValue), and shows Document().state() again whenever the document says it
+//     changed. A user's edit runs the pipeline after the delay; what it recomputes follows from
+//     the stage of the change. Undo, redo, rotate, quick preview, reset, compare, crop and the
+//     preset list call the slots of the same names.
 //   - Show what the signals say: viewImageChanged carries the bitmap of the zoom view (make the
 //     QImage/QPixmap from it on the UI thread); lockChanged locks input during a load while the
 //     window keeps repainting; progressChanged moves the progress bar; historyChanged enables the
@@ -33,11 +34,12 @@
 #include <QObject>
 #include <QString>
 
+#include "editor/EditDocument.h"
 #include "editor/TEditorForm.h"
 #include "imaging/Bitmap32.h"
 #include "imaging/TFloatRect.h"
 #include "raw/TEXIFData.h"
-#include "state/EditorControls.h"
+#include "state/EditorValue.h"
 #include "state/TEditorParamState.h"
 #include "state/TSaveParamState.h"
 
@@ -61,15 +63,9 @@ namespace dravik::editor {
 // A finished bitmap handed to the window; never changed once handed out.
 using BitmapPtr = std::shared_ptr<const imaging::Bitmap32>;
 
-// What kind of control changed, as the window's change handlers report it.
-enum class TParamChange {
-    Development,    // white balance, gamma, exposure, noise, black level: re-developed after the delay
-    PostProcessing, // PanelPostProc or PanelLevels: corrections only, after the delay
-    Immediate,      // quick preview switch, rotate: re-developed at once, compare image too
-    CropConfirmed,  // the crop dialog's OK: recorded after the delay, nothing rebuilt
-};
-
-// The editor controller; a QtCore QObject living on the UI thread.
+// The editor controller; a QtCore QObject living on the UI thread. A thin facade over the edit
+// document (EditDocument: the state as a value and its history) that runs the pipeline for it
+// and keeps the preset lists and the per-folder memory beside it.
 class TMainHelper : public QObject {
     Q_OBJECT
 public:
@@ -84,8 +80,10 @@ public:
     TEditorForm* form() const { return FForm; }
 
     // The objects the controller owns for the editor.
+    EditDocument& Document() { return *FDoc; }
+    const EditDocument& Document() const { return *FDoc; }
     state::UpdateFlags& UpdateFlags();          // the window's FlagsNoUpd
-    state::THistoryManager& HistoryManager();   // HistoryManager
+    state::THistoryManager& HistoryManager();   // HistoryManager (the document's)
     state::TPresets& PresetsEditor();           // PresetsEditor
     state::TPresets& PresetsSave();             // PresetsSave
     state::TParamsLastUsed& ParamsLastUsed();   // ParamsLastUsed (the editor's)
@@ -96,11 +94,11 @@ public:
     const QString& PathCurrentImg() const { return FPathCurrentImg; }
     const QString& PathSelectedImg() const { return FPathSelectedImg; }
     void setPathSelectedImg(const QString& Path) { FPathSelectedImg = Path; }
-    const state::TEditorParamState& PrevParamState() const { return FPrevParamState; }
+    const state::TEditorParamState& PrevParamState() const { return FDoc->committed(); }
     const state::TSaveParamState& PrevSaveParams() const { return FPrevSaveParams; }
     void setPrevSaveParams(const state::TSaveParamState& Params) { FPrevSaveParams = Params; }
     // CropRect, CropMode, CropPresetIdx, CropPresetPortrait.
-    const state::EditorCropFields& CropFields() const { return FCrop; }
+    state::EditorCropFields CropFields() const;
     bool OrigNeedsUpdate() const { return FOrigNeedsUpdate; }
     void setOrigNeedsUpdate(bool Value) { FOrigNeedsUpdate = Value; }
     bool OptimNeedsUpdate() const { return FOptimNeedsUpdate; }
@@ -120,6 +118,9 @@ public:
     // compare image (null until developed).
     BitmapPtr ViewImage() const { return FView; }
     BitmapPtr ImageFromLibraw() const { return FImageFromLibraw; }
+    // The developed picture after the colour corrections, before the levels and the crop: what
+    // the levels panel's histogram and automatic levels look at. Made on the worker.
+    BitmapPtr ImageBeforeLevels() const { return FImageBeforeLevels; }
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
@@ -140,12 +141,6 @@ public:
     // -100 when the file's own black level is at least 100, otherwise 0.
     static int32_t BlackLevelMinimumFor(int32_t FileBlackLevel);
 
-    // Settings-store counters and switches.
-    static bool IsFirstRun();
-    static int GetRunsCount();
-    static int GetSocialN();
-    static bool RestoreHiddenDialogs();
-
 public slots:
     // Opens a RAW file into the editor. Nothing happens for the file already in the editor
     // unless ForceLoad. A file that cannot be opened gives errorOccurred and leaves the editor
@@ -154,10 +149,8 @@ public slots:
     // Empties the editor: no file, no bitmaps.
     void UnloadImageFromEditor();
 
-    // A parameter control changed (its change handler calls this after updating its linked
-    // controls). Runs the pipeline after the delay, or at once for Immediate; re-selects the
-    // matching editor preset unless the flags say otherwise.
-    void EditorParamsChanged(dravik::editor::TParamChange Kind);
+    // MenuItemQuickPreview: half size or full size, re-developed at once when Develop.
+    void SetQuickPreview(bool On, bool Develop = true);
     // The pipeline: history and per-folder memory for an effective change, then development
     // (only when a development field, the size or the turn changed) and corrections on the worker.
     void UpdateData(bool ForceFullSize = false);
@@ -169,9 +162,9 @@ public slots:
     void EditorPresetChanged();
     // Re-selects the preset matching the controls in the list of Type; returns its index.
     int UpdatePresetComboBox(state::TParamsType Type = state::ptEditor);
-    // Puts the file's own parameters into the controls.
+    // Puts the file's own parameters into the document.
     void SetBaseRAWParamsToInterface();
-    // Selects "Авто" and puts the file's own parameters into the controls.
+    // Selects "Авто" and puts the file's own parameters into the document.
     void ResetEditorParams();
     // ButtonResetParamsClick after the user said yes: also forgets the crop.
     void ResetAll();
@@ -228,14 +221,14 @@ signals:
 private:
     struct Engine;
     class Host;
-    class FormView;
     struct RenderRequest;
     struct RenderResult;
     struct OpenResult;
     struct OriginalResult;
 
-    state::TEditorParamState stateFromForm();
-    void stateToForm(const state::TEditorParamState& State);
+    void onEdited();
+    void changeNow();
+    void syncTurn();
     void setLock(bool Locked);
     void setBusy(bool Busy);
     void emitHistory();
@@ -255,21 +248,18 @@ private:
 
     TEditorForm* FForm = nullptr;
     raw::TEXIFData FExif;
-    std::unique_ptr<FormView> FFormView;
+    std::unique_ptr<EditDocument> FDoc;
     std::unique_ptr<Host> FHost;
     std::unique_ptr<state::UpdateFlags> FFlags;
     std::unique_ptr<state::TPresets> FPresetsEditor;
     std::unique_ptr<state::TPresets> FPresetsSave;
-    std::unique_ptr<state::THistoryManager> FHistory;
     std::unique_ptr<state::TParamsLastUsed> FParamsLastUsed;
     QTimer* FTimerChangeParams = nullptr;
 
     QString FPathCurrentImg;
     QString FPathSelectedImg;
     QString FPathLoading;
-    state::TEditorParamState FPrevParamState;
     state::TSaveParamState FPrevSaveParams;
-    state::EditorCropFields FCrop;
     bool FOrigNeedsUpdate = false;
     bool FOptimNeedsUpdate = false;
     bool FFirstTryToOptiimize = true;
@@ -286,6 +276,7 @@ private:
     BitmapPtr FView;
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
     BitmapPtr FImageFromLibraw;
+    BitmapPtr FImageBeforeLevels;
     BitmapPtr FImageOriginal;
 
     uint64_t FLoadGeneration = 0;
@@ -297,8 +288,8 @@ private:
     bool FOriginalDue = false;  // the compare image is developed after the next preview
     int FOriginalFlip = -1;     // orientation of FImageOriginal
     std::unique_ptr<RenderRequest> FLastRender; // the last render asked for
-    // The decoder's parameters as the UI thread sees them (base and current, turn included);
-    // it never opens a file: the workers' decoders do.
+    // The decoder's parameters as the UI thread sees them (base and current, turn included, kept
+    // in step with the document); it never opens a file: the workers' decoders do.
     std::unique_ptr<raw::TPyLibraw> FParamsDecoder;
 
     std::unique_ptr<Engine> FEngine; // last: its threads are joined before the rest goes away

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "state/EditorParamTable.h"
 #include "state/TProjectFile.h"
 
 namespace dravik::state {
@@ -41,6 +42,11 @@ float readFloat(const TProjectFile& f, TElementDocXML* e, const char* name)
     return static_cast<float>(f.ReadDouble(e, QLatin1String(name), 0.0));
 }
 
+QString xmlName(const EditorParam& p)
+{
+    return QString::fromLatin1(p.XmlName.data(), qsizetype(p.XmlName.size()));
+}
+
 } // namespace
 
 bool ReadEditorState(TEditorParamState& S, const TProjectFile& F, TElementDocXML* E)
@@ -51,20 +57,8 @@ bool ReadEditorState(TEditorParamState& S, const TProjectFile& F, TElementDocXML
         S.HalfSize = readBool(F, E, "HalfSize", true);
         S.FlipRel = readInt(F, E, "FlipRel", 0);
         S.WhiteBalance = readInt(F, E, "WhiteBalance", 0);
-        S.WhiteBalanceManualMul.R = readInt(F, E, "WhiteBalanceManualMul_R", kUnsetParam);
-        S.WhiteBalanceManualMul.G = readInt(F, E, "WhiteBalanceManualMul_G", kUnsetParam);
-        S.WhiteBalanceManualMul.B = readInt(F, E, "WhiteBalanceManualMul_B", kUnsetParam);
-        S.Gamma = readInt(F, E, "Gamma", kUnsetParam);
-        S.ExposureShift = readInt(F, E, "ExposureShift", kUnsetParam);
-        S.ExposurePreserveHls = readInt(F, E, "ExposurePreserveHls", kUnsetParam);
-        S.NoiseReductionFBDD = readInt(F, E, "NoiseReductionFBDD", 0);
-        S.NoiseReductionLuminance = readInt(F, E, "NoiseReductionLuminance", kUnsetParam);
-        S.NoiseReductionColor = readInt(F, E, "NoiseReductionColor", kUnsetParam);
-        S.BlackLevel = readInt(F, E, "BlackLevel", kUnsetParam);
-        S.Brightness = readInt(F, E, "Brightness", 0);
-        S.Contrast = readInt(F, E, "Contrast", 0);
-        S.Saturation = readInt(F, E, "Saturation", 0);
-        S.Hue = readInt(F, E, "Hue", 0);
+        for (const EditorParam& p : EditorParams())
+            FieldOf(p, S) = readInt(F, E, xmlName(p), p.MayBeUnset ? kUnsetParam : 0);
         S.CropRect.Left = readFloat(F, E, "CropL");
         S.CropRect.Top = readFloat(F, E, "CropT");
         S.CropRect.Right = readFloat(F, E, "CropR");
@@ -97,20 +91,8 @@ bool WriteEditorState(const TEditorParamState& S, TProjectFile* F, TElementDocXM
         b("HalfSize", S.HalfSize);
         i("FlipRel", S.FlipRel);
         i("WhiteBalance", S.WhiteBalance);
-        i("WhiteBalanceManualMul_R", S.WhiteBalanceManualMul.R);
-        i("WhiteBalanceManualMul_G", S.WhiteBalanceManualMul.G);
-        i("WhiteBalanceManualMul_B", S.WhiteBalanceManualMul.B);
-        i("Gamma", S.Gamma);
-        i("ExposureShift", S.ExposureShift);
-        i("ExposurePreserveHls", S.ExposurePreserveHls);
-        i("NoiseReductionFBDD", S.NoiseReductionFBDD);
-        i("NoiseReductionLuminance", S.NoiseReductionLuminance);
-        i("NoiseReductionColor", S.NoiseReductionColor);
-        i("BlackLevel", S.BlackLevel);
-        i("Brightness", S.Brightness);
-        i("Contrast", S.Contrast);
-        i("Saturation", S.Saturation);
-        i("Hue", S.Hue);
+        for (const EditorParam& p : EditorParams())
+            F->WriteInteger(E, xmlName(p), FieldOf(p, S));
         r("CropL", S.CropRect.Left);
         r("CropT", S.CropRect.Top);
         r("CropR", S.CropRect.Right);

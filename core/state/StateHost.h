@@ -44,8 +44,8 @@ public:
     // The editor parameters as they were after the last accepted change.
     virtual TEditorParamState prevParamState() const = 0;
 
-    // EditorStateFromForm / EditorStateToForm / SaveStateFromForm / SaveStateToForm on the
-    // window's own controls and decoder.
+    // The editor's state (the edit document's) and SaveStateFromForm / SaveStateToForm on the
+    // save page's controls.
     virtual TEditorParamState editorStateFromForm() = 0;
     virtual void editorStateToForm(const TEditorParamState& state) = 0;
     virtual TSaveParamState saveStateFromForm() = 0;

@@ -1,5 +1,7 @@
 #include "state/TEditorParamState.h"
 
+#include "state/EditorParamTable.h"
+
 namespace dravik::state {
 
 imaging::TLevelsParams TEditorParamState::ZeroLevels()
@@ -15,20 +17,13 @@ imaging::TLevelsParams TEditorParamState::ZeroLevels()
 
 bool EditorStatesDiffer(const TEditorParamState& A, const TEditorParamState& B)
 {
-    if (A.FlipRel != B.FlipRel || A.WhiteBalance != B.WhiteBalance
-        || A.WhiteBalanceManualMul != B.WhiteBalanceManualMul || A.Gamma != B.Gamma
-        || A.ExposureShift != B.ExposureShift || A.ExposurePreserveHls != B.ExposurePreserveHls
-        || A.NoiseReductionFBDD != B.NoiseReductionFBDD
-        || A.NoiseReductionLuminance != B.NoiseReductionLuminance
-        || A.NoiseReductionColor != B.NoiseReductionColor || A.BlackLevel != B.BlackLevel
-        || A.Brightness != B.Brightness || A.Contrast != B.Contrast || A.Saturation != B.Saturation
-        || A.Hue != B.Hue)
+    if (A.FlipRel != B.FlipRel || A.WhiteBalance != B.WhiteBalance)
         return true;
+    for (const EditorParam& p : EditorParams())
+        if (FieldOf(p, A) != FieldOf(p, B))
+            return true;
     // Floats compared exactly on purpose: a stored state must match only itself.
-    if (A.CropRect.Left != B.CropRect.Left || A.CropRect.Top != B.CropRect.Top
-        || A.CropRect.Right != B.CropRect.Right || A.CropRect.Bottom != B.CropRect.Bottom)
-        return true;
-    return !(A.Levels == B.Levels);
+    return !(A.CropRect == B.CropRect) || !(A.Levels == B.Levels);
 }
 
 } // namespace dravik::state

@@ -1,16 +1,10 @@
 #include "state/THistoryManager.h"
 
-#include "state/StateHost.h"
-
 namespace dravik::state {
 
-void THistoryManager::AddRecord()
+void THistoryManager::AddRecord(const TEditorParamState& Shown)
 {
-    if (LockCounter > 0)
-        return;
-    auto record = std::make_unique<THistoryRecord>();
-    record->FillFromForm(FHost);
-    AddRecord(std::move(record));
+    AddRecord(std::make_unique<THistoryRecord>(Shown));
 }
 
 void THistoryManager::AddRecord(std::unique_ptr<THistoryRecord> record)
@@ -24,26 +18,28 @@ void THistoryManager::AddRecord(std::unique_ptr<THistoryRecord> record)
     HistoryIndex = int32_t(List.size());
 }
 
-void THistoryManager::Undo()
+std::optional<TEditorParamState> THistoryManager::Undo(const TEditorParamState& Shown)
 {
     if (!LastRedoFound) {
         // The shown state becomes a record so that a redo can come back to it.
-        AddRecord();
+        AddRecord(Shown);
         --HistoryIndex;
         LastRedoFound = true;
     }
     if (const THistoryRecord* r = Record(HistoryIndex - 1)) {
-        r->PasteToForm(FHost);
         --HistoryIndex;
+        return r->Data;
     }
+    return std::nullopt;
 }
 
-void THistoryManager::Redo()
+std::optional<TEditorParamState> THistoryManager::Redo()
 {
     if (const THistoryRecord* r = Record(HistoryIndex + 1)) {
-        r->PasteToForm(FHost);
         ++HistoryIndex;
+        return r->Data;
     }
+    return std::nullopt;
 }
 
 void THistoryManager::Clear()

@@ -2,30 +2,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "state/THistoryRecord.h"
 
 namespace dravik::state {
 
-class StateHost;
-
-// Undo and redo as a list of whole editor-state snapshots, oldest first.
+// Undo and redo as a list of whole editor-state values, oldest first. The manager never touches
+// the editor: Undo and Redo hand back the state to show, and the caller shows it.
 //
 // HistoryIndex: after a new snapshot it is the number of records (the state shown is newer
 // than every record); after an undo or redo it is the position of the record shown.
 class THistoryManager {
 public:
-    explicit THistoryManager(StateHost& host) : FHost(host) { }
-
-    // Records a snapshot of the window's PrevParamState; refused while locked. Drops every
-    // record from HistoryIndex on (the states that could have been redone).
-    void AddRecord();
-    // The same with a given record instead of a fresh snapshot.
+    // Records the state that was shown before a change (the editor's PrevParamState); refused
+    // while locked. Drops every record from HistoryIndex on (the states that could have been redone).
+    void AddRecord(const TEditorParamState& Shown);
+    // The same with a given record.
     void AddRecord(std::unique_ptr<THistoryRecord> record);
 
-    void Undo();
-    void Redo();
+    // The state to show one step back / forward; nullopt when there is none. Undo takes the state
+    // shown now, which the first undo after a change records so that a redo can come back to it.
+    std::optional<TEditorParamState> Undo(const TEditorParamState& Shown);
+    std::optional<TEditorParamState> Redo();
 
     bool UndoActive() const { return !List.empty() && HistoryIndex >= 1; }
     bool RedoActive() const { return !List.empty() && HistoryIndex < int32_t(List.size()) - 1; }
@@ -45,7 +45,6 @@ public:
     bool IsLastRedoFound() const { return LastRedoFound; }
 
 private:
-    StateHost& FHost;
     std::vector<std::unique_ptr<THistoryRecord>> List;
     int32_t LockCounter = 0;
     int32_t HistoryIndex = 0;

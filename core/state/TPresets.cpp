@@ -103,6 +103,24 @@ void TPresets::Delete(int Index)
     FPresets.erase(FPresets.begin() + Index);
 }
 
+bool TPresets::DeleteConfirmed(const QString& DisplayedName)
+{
+    const int index = FindByName(DisplayedName);
+    const TPresetEntry* entry = Entry(index);
+    if (!entry || entry->IsStandard || !FHost)
+        return false;
+    const DialogAnswer answer
+        = FHost->messageBox(QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(entry->DisplayedName),
+                            QStringLiteral("Подтвердите удаление"), DialogIcon::Question, DialogButtons::YesNo);
+    if (answer != DialogAnswer::Yes)
+        return false;
+    Delete(index);
+    UpdatePresetsList(-1);
+    if (PresetComboBox* combo = comboBox())
+        combo->setCurrentIndex(FindByName(PresetNameUser()));
+    return true;
+}
+
 int TPresets::FindByName(const QString& DisplayedName) const
 {
     if (DisplayedName.isEmpty())

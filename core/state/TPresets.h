@@ -39,6 +39,10 @@ public:
     // Removes a non-standard entry and its file; positions outside the list and standard
     // entries are left alone.
     void Delete(int Index);
+    // The delete button of a preset list: asks the host whether to delete the preset of this
+    // name ("Подтвердите удаление"), then deletes it, refills the list and selects
+    // "Пользовательский". False when nothing was deleted (a standard preset, no answer Yes).
+    bool DeleteConfirmed(const QString& DisplayedName);
 
     // Displayed names and file names compared ignoring the case of A to Z only; -1 when absent
     // or the name is empty.

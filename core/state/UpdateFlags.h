@@ -8,7 +8,6 @@ namespace dravik::state {
 // code changes controls, so that their change events do not re-enter the editing pipeline.
 enum UpdateFlag : uint32_t {
     ufNoImageRebuild = 0x1,   // the pipeline skips rebuilding the image; controls only update their partners
-    ufNoRedevelop = 0x2,      // the pipeline skips developing the RAW data again (corrections and crop only)
     ufNoPresetSelect = 0x4,   // a change does not re-select the matching preset
     ufNoHistory = 0x8,        // no history entry and nothing stored in the per-folder memory
     ufAllUpdates = 0xFFFF,    // every editor and save-page update (the save page uses more bits of this range)

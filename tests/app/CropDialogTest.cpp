@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "TsKdSpinEdit.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "crop/CropGeometry.h"
 #include "crop/CropImageView.h"
 #include "crop/TFormCrop.h"

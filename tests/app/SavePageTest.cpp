@@ -18,7 +18,7 @@
 #include "SettingsSandbox.h"
 #include "QtSampleSkip.h"
 #include "TestSamples.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "raw/TPyLibraw.h"
 #include "save/SavePreviewWorker.h"
 #include "save/TSavePage.h"

@@ -1,6 +1,7 @@
-// The editor's parameter panel on its own: every control with its range, tick step, caption and
-// hint; the change handlers with the window's flags; the delay timer; spin edits and track bars
-// in step; the reset question.
+// The editor's parameter panel over an edit document: every control with its range, tick step,
+// caption and hint; the user's changes going into the document at the stage the parameter table
+// gives; the document's changes shown without echoes; spin edits and track bars in step; the
+// reset question.
 #include <QComboBox>
 #include <QApplication>
 #include <QLabel>
@@ -13,26 +14,26 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "TsKdSpinEdit.h"
+#include "widgets/TsKdSpinEdit.h"
 #include "editor/EditorSliders.h"
 #include "editor/TEditorPage.h"
 #include "editor/TFormNewPreset.h"
+#include "state/EditorParamTable.h"
 
 using dravik::app::TEditorPage;
+using dravik::state::EditorStage;
 using dravik::state::EditorValue;
-using Kind = dravik::editor::TParamChange;
+using Kind = EditorStage;
 
 namespace {
 
-// A page with counting actions.
+// A page over a document, counting the user's edits the document reports and the actions.
 struct CountingPage {
     CountingPage()
     {
+        QObject::connect(&doc, &dravik::editor::EditDocument::edited, [this](EditorStage stage) { kinds.append(stage); });
+        page.Bind(doc);
         TEditorPage::Actions a;
-        a.ParamsChanged = [this](Kind kind) {
-            kinds.append(kind);
-            flagsAtChange.append(flags.FlagsNoUpd());
-        };
         a.Rotate = [this](bool cw) { rotations.append(cw); };
         a.ResetParams = [this] { ++resets; };
         page.SetActions(a);
@@ -45,10 +46,9 @@ struct CountingPage {
         return page.findChild<T*>(QString::fromLatin1(name));
     }
 
-    dravik::state::UpdateFlags flags;
-    TEditorPage page {flags};
+    dravik::editor::EditDocument doc;
+    TEditorPage page;
     QList<Kind> kinds;
-    QList<uint32_t> flagsAtChange;
     QList<bool> rotations;
     int resets = 0;
 };
@@ -70,12 +70,12 @@ private slots:
     void highlightPreservationNeedsAPositiveShift();
     void exposureLabel();
     void spinEditTextMovesItsTrackBar();
-    void changeKindsByControl();
-    void changesUnderFlagsOnlyLinkControls();
+    void theTableGivesTheStageOfEachControl();
+    void documentChangesShowWithoutEchoes();
     void rotateButtonsDevelopAtOnce();
     void resetAsksFirst();
     void levelsPanelCanBeSwappedIn();
-    void controlsAsTheParameterTransfersSeeThem();
+    void controlsWriteIntoTheDocument();
     void newPresetDialog();
 };
 
@@ -218,11 +218,17 @@ void TEditorPageTest::whiteBalanceBarsOnlyInManualMode()
     QVERIFY(red->isEnabled());
     QVERIFY(p.spin(EditorValue::WBBlue)->isEnabled());
     QCOMPARE(p.kinds, QList<Kind>({Kind::Development})); // the radio button itself is a change
+    QCOMPARE(p.doc.state().WhiteBalanceManualMul.R, 30);  // the position moved before counts now
     red->setValue(40);
     QCOMPARE(p.kinds.size(), 2);
-    // Checked by program code (a preset, an undo), the bars follow too.
-    p.page.checkWhiteBalance(dravik::raw::wbFromCamera);
+    // Chosen by program code (a preset, an undo), the bars follow too, and nothing is edited.
+    auto s = p.doc.state();
+    s.WhiteBalance = dravik::raw::wbFromCamera;
+    p.doc.setState(s);
     QVERIFY(!red->isEnabled());
+    QVERIFY(p.child<QRadioButton>("RB_RAW_UseCameraWB")->isChecked());
+    QCOMPARE(p.kinds.size(), 2);
+    QCOMPARE(red->value(), 40); // the manual position stays on show
 }
 
 void TEditorPageTest::highlightPreservationNeedsAPositiveShift()
@@ -280,47 +286,51 @@ void TEditorPageTest::spinEditTextMovesItsTrackBar()
     // Linking does not write back into the field being typed in.
     typeInto(p.spin(EditorValue::Hue), QStringLiteral("250"));
     QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("250"));
-    QCOMPARE(p.flags.FlagsNoUpd() & dravik::state::ufLinking, 0u);
+    QCOMPARE(p.doc.value(EditorValue::Hue), 180);
 }
 
-void TEditorPageTest::changeKindsByControl()
+void TEditorPageTest::theTableGivesTheStageOfEachControl()
 {
     CountingPage p;
-    p.bar(EditorValue::Brightness)->setValue(10);
-    QCOMPARE(p.kinds.last(), Kind::PostProcessing);
-    QVERIFY(p.flagsAtChange.last() & dravik::state::ufNoRedevelop); // corrections never re-develop
-    p.flags.SetFlags(0, true);
-    for (EditorValue v : {EditorValue::Gamma, EditorValue::NoiseReductionLuminance, EditorValue::BlackLevel,
-             EditorValue::ExposureShift}) {
-        p.bar(v)->setValue(20);
-        QCOMPARE(p.kinds.last(), Kind::Development);
-        QCOMPARE(p.flagsAtChange.last() & dravik::state::ufNoRedevelop, 0u);
+    // Manual white balance first, so that its bars act.
+    p.child<QRadioButton>("RB_RAW_ManualWB")->click();
+    p.bar(EditorValue::ExposureShift)->setValue(10); // highlight preservation acts from here on
+    for (const dravik::state::EditorParam& row : dravik::state::EditorParams()) {
+        p.kinds.clear();
+        const int v = row.Value == EditorValue::BlackLevel ? -20 : row.Max;
+        if (row.Value == EditorValue::NoiseReductionFBDD)
+            p.child<QComboBox>("CB_NoiseReductionFBDD")->setCurrentIndex(2);
+        else
+            p.bar(row.Value)->setValue(v);
+        QCOMPARE(p.kinds, QList<Kind>({row.Stage}));
+        QCOMPARE(p.doc.value(row.Value), row.Value == EditorValue::NoiseReductionFBDD ? 2 : v);
     }
-    p.child<QComboBox>("CB_NoiseReductionFBDD")->setCurrentIndex(2);
-    QCOMPARE(p.kinds.last(), Kind::Development);
-    // A control inside the levels panel is a correction too.
-    auto* levels = new QSlider(p.page.LevelsPanel());
-    QCOMPARE(p.page.ChangeKindOf(levels), Kind::PostProcessing);
+    QCOMPARE(dravik::state::StageOf(EditorValue::Brightness), EditorStage::Corrections);
+    QCOMPARE(dravik::state::StageOf(EditorValue::Gamma), EditorStage::Development);
 }
 
-void TEditorPageTest::changesUnderFlagsOnlyLinkControls()
+void TEditorPageTest::documentChangesShowWithoutEchoes()
 {
     CountingPage p;
-    // Flag 8 (no history): a correction does not add "no re-development".
-    p.flags.SetFlags(dravik::state::ufNoHistory, true);
-    p.bar(EditorValue::Contrast)->setValue(10);
-    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufNoHistory));
-    // Flag 1 (undo pasting a state): the field follows, the flags come back exactly.
-    p.flags.SetFlags(dravik::state::ufNoImageRebuild | dravik::state::ufNoPresetSelect, true);
-    const auto before = p.flags;
-    p.bar(EditorValue::Saturation)->setValue(-30);
+    auto s = p.doc.state();
+    s.Contrast = 10;
+    s.Saturation = -30;
+    s.Hue = 40;
+    s.NoiseReductionFBDD = 1;
+    s.ExposureShift = 25;
+    p.doc.setState(s); // a preset, an undo
+    QCOMPARE(p.bar(EditorValue::Saturation)->value(), -30);
     QCOMPARE(p.spin(EditorValue::Saturation)->Text(), QStringLiteral("-30"));
-    QCOMPARE(p.flags.FlagsNoUpd(), before.FlagsNoUpd() | dravik::state::ufNoRedevelop);
-    // Frozen flags (a load in progress): nothing is added.
-    p.flags.SetFlags(dravik::state::ufFrozen | dravik::state::ufAllUpdates, true);
-    p.bar(EditorValue::Hue)->setValue(40);
     QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("40"));
-    QCOMPARE(p.flags.FlagsNoUpd(), uint32_t(dravik::state::ufFrozen | dravik::state::ufAllUpdates));
+    QCOMPARE(p.child<QComboBox>("CB_NoiseReductionFBDD")->currentIndex(), 1);
+    QVERIFY(p.bar(EditorValue::ExposurePreserveHls)->isEnabled()); // the linked controls follow
+    QCOMPARE(p.child<QLabel>("LabelExpCorr")->text(), QStringLiteral("Коррекция экспозиции: "));
+    QVERIFY(p.kinds.isEmpty()); // nothing came back as an edit
+    QCOMPARE(p.doc.state(), s);
+    // The user's next change is one edit again.
+    p.bar(EditorValue::Contrast)->setValue(15);
+    QCOMPARE(p.kinds, QList<Kind>({Kind::Corrections}));
+    QCOMPARE(p.doc.state().Contrast, 15);
 }
 
 void TEditorPageTest::rotateButtonsDevelopAtOnce()
@@ -329,9 +339,8 @@ void TEditorPageTest::rotateButtonsDevelopAtOnce()
     p.child<QToolButton>("ButtonRotateCW")->click();
     p.child<QToolButton>("ButtonRotateCCW")->click();
     QCOMPARE(p.rotations, QList<bool>({true, false}));
-    // The controller's Rotate reports the change itself (at once); the page adds nothing.
+    // The controller's Rotate turns the document itself (at once); the page adds nothing.
     QVERIFY(p.kinds.isEmpty());
-    QCOMPARE(p.page.ChangeKindOf(p.child<QToolButton>("ButtonRotateCW")), Kind::Immediate);
 }
 
 void TEditorPageTest::resetAsksFirst()
@@ -363,24 +372,22 @@ void TEditorPageTest::levelsPanelCanBeSwappedIn()
     QVERIFY(!p.page.findChild<QWidget*>(QStringLiteral("LevelsPanelPlaceholder")));
 }
 
-void TEditorPageTest::controlsAsTheParameterTransfersSeeThem()
+void TEditorPageTest::controlsWriteIntoTheDocument()
 {
     CountingPage p;
-    dravik::state::EditorControls& c = p.page;
+    TEditorPage& c = p.page;
     c.setValue(EditorValue::Hue, 90);
     c.setValue(EditorValue::NoiseReductionFBDD, 1);
     c.setValue(EditorValue::NoiseReductionFBDD, 7); // not an item: unchanged
     QCOMPARE(c.value(EditorValue::Hue), 90);
     QCOMPARE(p.spin(EditorValue::Hue)->Text(), QStringLiteral("90"));
     QCOMPARE(c.value(EditorValue::NoiseReductionFBDD), 1);
+    QCOMPARE(p.doc.value(EditorValue::Hue), 90);
+    QCOMPARE(p.doc.value(EditorValue::NoiseReductionFBDD), 1);
     c.checkWhiteBalance(dravik::raw::wbManual);
     QVERIFY(c.isWhiteBalanceChecked(dravik::raw::wbManual));
     QVERIFY(!c.isWhiteBalanceChecked(dravik::raw::wbAutomatic));
-    dravik::imaging::TLevelsParams levels;
-    levels.f_gamma[1] = 1.4;
-    c.setLevelsParams(levels);
-    QCOMPARE(c.levelsParams(), levels);
-    QVERIFY(c.quickPreview()); // no menu item: half size
+    QCOMPARE(p.doc.state().WhiteBalance, int32_t(dravik::raw::wbManual));
     // The black level's lower end follows the file.
     p.page.setBlackLevelMinimum(0);
     QCOMPARE(p.bar(EditorValue::BlackLevel)->minimum(), 0);

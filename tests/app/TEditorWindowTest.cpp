@@ -24,7 +24,7 @@
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "widgets/TImageZoomForm.h"
-#include "browse/BrowserPageBinding.h"
+#include "window/BrowserPageBinding.h"
 #include "window/TMainForm.h"
 
 using dravik::app::TMainForm;

@@ -297,20 +297,23 @@ void TMainFormTest::menuItemsByTag()
 void TMainFormTest::quickPreviewReportsToTheEditorOnlyOnItsPage()
 {
     ScriptedWindow w;
-    QList<dravik::editor::TParamChange> kinds;
-    auto actions = w.form.EditorPage()->GetActions();
-    actions.ParamsChanged = [&](dravik::editor::TParamChange kind) { kinds.append(kind); };
-    w.form.EditorPage()->SetActions(actions);
+    dravik::editor::TMainHelper& h = w.form.MainHelper();
     QAction* quick = w.form.MenuItemQuickPreview();
-    quick->trigger(); // browser page: only the check changes
+    QVERIFY(!h.OrigNeedsUpdate());
+    quick->trigger(); // browser page: only the check and the document's size change
     QVERIFY(!quick->isChecked());
-    QVERIFY(kinds.isEmpty());
-    QVERIFY(!w.form.EditorPage()->quickPreview());
+    QVERIFY(!h.Document().state().HalfSize);
+    QVERIFY(!h.OrigNeedsUpdate()); // nothing is developed again
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     quick->trigger();
     QVERIFY(quick->isChecked());
-    QCOMPARE(kinds, QList<dravik::editor::TParamChange>({dravik::editor::TParamChange::Immediate}));
-    QVERIFY(w.form.EditorPage()->quickPreview());
+    QVERIFY(h.Document().state().HalfSize);
+    QVERIFY(h.OrigNeedsUpdate()); // developed again at once, the compare image too
+    // A stored state's size shows in the menu.
+    auto s = h.Document().state();
+    s.HalfSize = false;
+    h.Document().setState(s);
+    QVERIFY(!quick->isChecked());
 }
 
 void TMainFormTest::restoreHiddenDialogsAsksFirst()

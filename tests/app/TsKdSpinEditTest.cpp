@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "SpinEditDescription.h"
-#include "TsKdSpinEdit.h"
+#include "widgets/SpinEditDescription.h"
+#include "widgets/TsKdSpinEdit.h"
 
 using dravik::app::SpinEditDescription;
 using dravik::app::TsKdSpinEdit;

@@ -22,6 +22,7 @@
 #include "editor/TMainHelper.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "service/RunCounters.h"
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "state/TParamsLastUsed.h"
@@ -31,7 +32,6 @@
 using namespace dravik;
 using dravik::editor::BitmapPtr;
 using dravik::editor::TMainHelper;
-using dravik::editor::TParamChange;
 using dravik::imaging::Bitmap32;
 using dravik::state::EditorValue;
 
@@ -123,11 +123,8 @@ protected:
         return idle() && helper->PathCurrentImg() == path;
     }
 
-    void change(EditorValue v, int32_t value, TParamChange kind)
-    {
-        form->values[v] = value;
-        helper->EditorParamsChanged(kind);
-    }
+    // A control moved: its value goes into the edit document, as the page's controls write it.
+    void change(EditorValue v, int32_t value) { helper->Document().setValue(v, value); }
 
     // What the command line's "develop --own" develops for the stored state of path.
     Bitmap32 developedAsStored(const QString& path, bool half)
@@ -202,11 +199,13 @@ TEST_F(EditorController, BlackLevelRangeFollowsTheFilesOwnLevel)
     ASSERT_TRUE(load(path));
     EXPECT_EQ(form->blackMinimum, -100);
     EXPECT_EQ(helper->BlackLevelMinimum(), -100);
-    EXPECT_EQ(form->values[EditorValue::BlackLevel], 0);
+    EXPECT_EQ(helper->Document().value(EditorValue::BlackLevel), 0);
 }
 
 // A correction re-applies the corrections only; a development field re-develops once; a
-// development change that follows a correction within the delay still re-develops.
+// development change that follows a correction within the delay still re-develops; a correction
+// within the delay after a development change does not develop again. The changes go into the
+// edit document alone: no widget takes part.
 TEST_F(EditorController, WhatAChangeRedevelops)
 {
     const QString path = photo("RAW_KODAK_DC50.KDC");
@@ -217,25 +216,24 @@ TEST_F(EditorController, WhatAChangeRedevelops)
 
     struct Step {
         const char* what;
-        std::vector<std::tuple<EditorValue, int32_t, TParamChange>> changes;
+        std::vector<std::pair<EditorValue, int32_t>> changes;
         int developments; // added by the step
     };
     const Step steps[] = {
-        {"brightness", {{EditorValue::Brightness, 30, TParamChange::PostProcessing}}, 0},
-        {"gamma", {{EditorValue::Gamma, 40, TParamChange::Development}}, 1},
-        {"hue then exposure within the delay",
-         {{EditorValue::Hue, 20, TParamChange::PostProcessing},
-          {EditorValue::ExposureShift, 30, TParamChange::Development}},
-         1},
-        {"saturation, contrast", {{EditorValue::Saturation, -40, TParamChange::PostProcessing},
-                                  {EditorValue::Contrast, 20, TParamChange::PostProcessing}}, 0},
+        {"brightness", {{EditorValue::Brightness, 30}}, 0},
+        {"gamma", {{EditorValue::Gamma, 40}}, 1},
+        {"hue then exposure within the delay", {{EditorValue::Hue, 20}, {EditorValue::ExposureShift, 30}}, 1},
+        {"gamma then brightness within the delay", {{EditorValue::Gamma, 55}, {EditorValue::Brightness, 10}}, 1},
+        {"saturation, contrast", {{EditorValue::Saturation, -40}, {EditorValue::Contrast, 20}}, 0},
+        {"noise reduction list", {{EditorValue::NoiseReductionFBDD, 1}}, 1},
+        {"black level", {{EditorValue::BlackLevel, 10}}, 1},
     };
     int expectedDevelopments = 1;
     size_t expectedHistory = 0;
     for (const Step& s : steps) {
         const size_t views = spy->views.size();
-        for (const auto& [v, value, kind] : s.changes)
-            change(v, value, kind);
+        for (const auto& [v, value] : s.changes)
+            change(v, value);
         ASSERT_TRUE(idle()) << s.what;
         expectedDevelopments += s.developments;
         ++expectedHistory;
@@ -252,6 +250,36 @@ TEST_F(EditorController, WhatAChangeRedevelops)
     EXPECT_TRUE(*helper->ViewImage() == expected);
 }
 
+// The levels act on the picture after the colour corrections: that is the picture the levels
+// panel gets for its histogram and automatic levels, made on the worker, and a change of the
+// levels alone does not make it again.
+TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(helper->ImageBeforeLevels(), helper->ImageFromLibraw()) << "no corrections: the developed picture";
+    change(EditorValue::Contrast, -40);
+    change(EditorValue::Saturation, 30);
+    ASSERT_TRUE(idle());
+    const BitmapPtr before = helper->ImageBeforeLevels();
+    ASSERT_TRUE(before);
+    state::TEditorParamState st = helper->Document().state();
+    st.Levels = {};
+    Bitmap32 expected;
+    pipeline::ApplyCorrections(st, *helper->ImageFromLibraw(), expected, false);
+    EXPECT_TRUE(*before == expected);
+    EXPECT_FALSE(*before == *helper->ImageFromLibraw());
+
+    imaging::TLevelsParams levels;
+    levels.f_low_input[0] = 40;
+    helper->Document().setLevels(levels);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(helper->ImageBeforeLevels(), before) << "the levels alone do not make it again";
+    EXPECT_FALSE(*helper->ViewImage() == *before);
+}
+
 TEST_F(EditorController, UndoRedoAndReset)
 {
     const QString path = photo("RAW_KODAK_DC50.KDC");
@@ -259,28 +287,28 @@ TEST_F(EditorController, UndoRedoAndReset)
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
     ASSERT_TRUE(load(path));
     const BitmapPtr plain = helper->ViewImage();
-    change(EditorValue::Brightness, 30, TParamChange::PostProcessing);
+    change(EditorValue::Brightness, 30);
     ASSERT_TRUE(idle());
-    change(EditorValue::Gamma, 40, TParamChange::Development);
+    change(EditorValue::Gamma, 40);
     ASSERT_TRUE(idle());
     const BitmapPtr both = helper->ViewImage();
     EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, false}));
 
     helper->Undo();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(form->values[EditorValue::Gamma], 0);
-    EXPECT_EQ(form->values[EditorValue::Brightness], 30);
+    EXPECT_EQ(helper->Document().value(EditorValue::Gamma), 0);
+    EXPECT_EQ(helper->Document().value(EditorValue::Brightness), 30);
     EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, true}));
     helper->Undo();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(form->values[EditorValue::Brightness], 0);
+    EXPECT_EQ(helper->Document().value(EditorValue::Brightness), 0);
     EXPECT_TRUE(*helper->ViewImage() == *plain);
     EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {false, true}));
     helper->Redo();
     helper->Redo();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(form->values[EditorValue::Gamma], 40);
-    EXPECT_EQ(form->values[EditorValue::Brightness], 30);
+    EXPECT_EQ(helper->Document().value(EditorValue::Gamma), 40);
+    EXPECT_EQ(helper->Document().value(EditorValue::Brightness), 30);
     EXPECT_TRUE(*helper->ViewImage() == *both);
     EXPECT_EQ(spy->history.back(), (std::pair<bool, bool> {true, false}));
 
@@ -290,8 +318,8 @@ TEST_F(EditorController, UndoRedoAndReset)
     EXPECT_EQ(helper->ViewImage()->width(), 192);
     helper->ResetAll();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(form->values[EditorValue::Gamma], helper->BaseRAWParameters().Gamma);
-    EXPECT_EQ(form->values[EditorValue::Brightness], 0);
+    EXPECT_EQ(helper->Document().value(EditorValue::Gamma), helper->BaseRAWParameters().Gamma);
+    EXPECT_EQ(helper->Document().value(EditorValue::Brightness), 0);
     EXPECT_TRUE(helper->CropFields().CropRect.isEmpty());
     EXPECT_EQ(form->combo.currentText(), state::PresetNameAuto());
     EXPECT_TRUE(*helper->ViewImage() == *plain);
@@ -330,13 +358,13 @@ TEST_F(EditorController, RememberedStateComesBackAndMatchesTheCommandLine)
     const QString path = photo("RAW_KODAK_DC50.KDC");
     if (path.isEmpty())
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
-    form->quick = false;
+    helper->SetQuickPreview(false, false);
     ASSERT_TRUE(load(path));
     EXPECT_EQ(helper->ViewImage()->width(), 768);
     helper->Rotate(true);
     ASSERT_TRUE(idle());
-    change(EditorValue::Brightness, 25, TParamChange::PostProcessing);
-    change(EditorValue::Gamma, 30, TParamChange::Development);
+    change(EditorValue::Brightness, 25);
+    change(EditorValue::Gamma, 30);
     ASSERT_TRUE(idle());
     helper->EndCrop(true, {{0.1f, 0.0f, 0.6f, 0.8f}, 0, 0, false});
     ASSERT_TRUE(idle());
@@ -358,7 +386,7 @@ TEST_F(EditorController, RememberedStateComesBackAndMatchesTheCommandLine)
 
     make(); // a new session
     ASSERT_TRUE(load(path));
-    EXPECT_EQ(form->values[EditorValue::Gamma], 30);
+    EXPECT_EQ(helper->Document().value(EditorValue::Gamma), 30);
     EXPECT_EQ(form->combo.currentText(), state::PresetNameUser());
     EXPECT_EQ(helper->HistoryManager().Count(), 0);
     EXPECT_TRUE(*helper->ViewImage() == shown);
@@ -370,15 +398,15 @@ TEST_F(EditorController, ASecondChangeEndsTheRunningDevelopmentEarly)
     const QString path = photo("IMG_5952.CR2");
     if (path.isEmpty())
         GTEST_SKIP() << "sample IMG_5952.CR2 not found";
-    form->quick = false; // full size: long enough to be overtaken
+    helper->SetQuickPreview(false, false); // full size: long enough to be overtaken
     ASSERT_TRUE(load(path));
     ASSERT_EQ(helper->DevelopmentCount(), 1);
     const size_t views = spy->views.size();
     spy->progress.clear();
-    change(EditorValue::Gamma, 20, TParamChange::Development);
+    change(EditorValue::Gamma, 20);
     ASSERT_TRUE(waitUntil([&] { return !spy->progress.empty() && spy->progress.back() > 1; }));
     EXPECT_TRUE(helper->IsBusy());
-    change(EditorValue::Gamma, 60, TParamChange::Development);
+    change(EditorValue::Gamma, 60);
     ASSERT_TRUE(idle());
     EXPECT_EQ(helper->DevelopmentCount(), 3);
     EXPECT_EQ(helper->CancelledDevelopmentCount(), 1) << "LibRaw gave up the first one";
@@ -417,7 +445,7 @@ TEST_F(EditorController, AFileThatCannotBeOpenedLeavesThePreviousOne)
     }
     // The editor still works on the previous photograph.
     spy->errors.clear();
-    change(EditorValue::Gamma, 40, TParamChange::Development);
+    change(EditorValue::Gamma, 40);
     ASSERT_TRUE(idle());
     EXPECT_NE(helper->ViewImage(), before);
     EXPECT_EQ(helper->DevelopmentCount(), 2);
@@ -430,7 +458,7 @@ TEST_F(EditorController, FullSizeImageForTheSavePage)
     if (path.isEmpty())
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
     ASSERT_TRUE(load(path));
-    change(EditorValue::Brightness, 20, TParamChange::PostProcessing);
+    change(EditorValue::Brightness, 20);
     ASSERT_TRUE(idle());
     helper->GetFullSizeImage();
     ASSERT_TRUE(waitUntil([&] { return spy->fullSize.size() == 1; }));
@@ -454,7 +482,7 @@ TEST_F(EditorController, CompareShowsTheOriginalOverTheViewAndBack)
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
     helper->LoadImageToEditor(path);
     ASSERT_TRUE(waitUntil([&] { return !helper->IsLoading(); }));
-    change(EditorValue::Brightness, 60, TParamChange::PostProcessing);
+    change(EditorValue::Brightness, 60);
     ASSERT_TRUE(idle());
     const BitmapPtr processed = helper->ViewImage();
     const size_t views = spy->views.size();
@@ -482,15 +510,15 @@ TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
     using state::SettingsStore;
     SettingsStore::RegDeleteValue(QStringLiteral("Runs"));
     SettingsStore::RegDeleteValue(QStringLiteral("NotFirstRun"));
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 2);
+    EXPECT_EQ(service::GetRunsCount(), 1);
+    EXPECT_EQ(service::GetRunsCount(), 2);
     SettingsStore::RegWriteInteger(QStringLiteral("Runs"), -5);
-    EXPECT_EQ(TMainHelper::GetRunsCount(), 1);
-    EXPECT_TRUE(TMainHelper::IsFirstRun());
-    EXPECT_FALSE(TMainHelper::IsFirstRun());
-    const int n = TMainHelper::GetSocialN();
+    EXPECT_EQ(service::GetRunsCount(), 1);
+    EXPECT_TRUE(service::IsFirstRun());
+    EXPECT_FALSE(service::IsFirstRun());
+    const int n = service::GetSocialN();
     EXPECT_TRUE(n == 0 || n == 1);
-    EXPECT_EQ(TMainHelper::GetSocialN(), n) << "kept once chosen";
+    EXPECT_EQ(service::GetSocialN(), n) << "kept once chosen";
 }
 
 // Emptying the editor while a file is still opening abandons that load: nothing comes of it

@@ -118,7 +118,7 @@ TEST(DevelopPipeline, StateToDecoderTakesSizeTurnAndTheFilesOwnValues)
         EXPECT_EQ(p.Flip, c.expectedFlip) << c.flipRel << " turn " << c.turn;
         EXPECT_EQ(p.Gamma, 40);
         EXPECT_EQ(p.ExposureShift, base.ExposureShift) << "unset: the file's own";
-        EXPECT_EQ(p.BlackLevel, base.BlackLevel) << "unset: the file's own";
+        EXPECT_EQ(p.BlackLevel, 0) << "unset: no offset (LibRaw applies the file's own level itself)";
     }
 
     const raw::TRAWParameters orig = pipeline::OriginalParameters(base, raw::ifDeg270);
@@ -225,6 +225,17 @@ TEST(DevelopPipeline, AutoDevelopmentIsTheFilesOwnWithBlackLevelOffsetZero)
     Bitmap32 out;
     ASSERT_TRUE(pipeline::DevelopState(decoder, nullptr, true, {}, out));
     EXPECT_TRUE(out == expected);
+
+    // A stored state lacking the black level (and every other development field) develops the
+    // same: the file's own level is applied once, not once more as an offset.
+    raw::TPyLibraw again;
+    ASSERT_TRUE(again.OpenRAWFile(path, false));
+    state::TEditorParamState st = fileOwnState();
+    st.WhiteBalance = again.BaseRAWParameters()->WhiteBalance;
+    Bitmap32 stored;
+    ASSERT_TRUE(pipeline::DevelopState(again, &st, true, {}, stored));
+    EXPECT_EQ(again.RAWParameters()->BlackLevel, 0);
+    EXPECT_TRUE(stored == expected);
 }
 
 // The command line's way without a bitmap gives the bytes of the bitmap's way, after a header it

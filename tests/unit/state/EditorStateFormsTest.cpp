@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "FakeControls.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorStateForms.h"
 
 using namespace dravik::state;
 using namespace dravik::raw;
-using dravik::state::test::FakeEditorControls;
 
 namespace {
 
@@ -59,64 +57,6 @@ TEditorParamState inRangeState()
 
 } // namespace
 
-TEST(EditorStateForms, ToFormSetsEveryControlInOrderAndFromFormReadsItBack)
-{
-    Decoder dec;
-    FakeEditorControls form;
-    const TEditorParamState s = inRangeState();
-    EditorStateToForm(s, form, dec.d);
-    EXPECT_EQ(form.log, (std::vector<std::string> {"QuickPreview", "Crop", "WBRadio", "Value0", "Value1", "Value2",
-                                                   "Value3", "Value4", "Value5", "Value6", "Value7", "Value8", "Value9",
-                                                   "Value10", "Value11", "Value12", "Value13", "Levels"}));
-    EXPECT_EQ(dec.d.RAWParameters()->Flip, ifDeg90); // 270 turned back twice
-    EXPECT_TRUE(EditorStateFromForm(form, dec.d) == s);
-
-    // Turning again starts from the file's own orientation, not from the last turn.
-    TEditorParamState t = s;
-    t.FlipRel = -1;
-    EditorStateToForm(t, form, dec.d);
-    EXPECT_EQ(dec.d.RAWParameters()->Flip, ifDeg180);
-    EXPECT_EQ(EditorStateFromForm(form, dec.d).FlipRel, -1);
-}
-
-TEST(EditorStateForms, WhiteBalanceRules)
-{
-    struct Case {
-        const char* name;
-        bool autoWB, cameraWB, manualWB;
-        int32_t wb;
-        TCChannelCorr mul;
-    };
-    for (const Case& c : {Case {"manual", false, false, true, 2, {5, 6, 7}}, {"auto", true, false, false, 0, {}},
-                          {"camera", false, true, false, 1, {}}, {"none checked", false, false, false, 2, {}}}) {
-        Decoder dec;
-        FakeEditorControls form;
-        form.wbChecked[0] = c.autoWB;
-        form.wbChecked[1] = c.cameraWB;
-        form.wbChecked[2] = c.manualWB;
-        form.values[EditorValue::WBRed] = 5;
-        form.values[EditorValue::WBGreen] = 6;
-        form.values[EditorValue::WBBlue] = 7;
-        const TEditorParamState s = EditorStateFromForm(form, dec.d);
-        EXPECT_EQ(s.WhiteBalance, c.wb) << c.name;
-        EXPECT_EQ(s.WhiteBalanceManualMul, c.mul) << c.name;
-    }
-
-    // Putting back: the corrections only for manual, radio buttons untouched for unknown modes.
-    Decoder dec;
-    TEditorParamState s = inRangeState();
-    s.WhiteBalance = wbFromCamera;
-    FakeEditorControls form;
-    EditorStateToForm(s, form, dec.d);
-    EXPECT_TRUE(form.wbChecked[1]);
-    EXPECT_EQ(form.values.count(EditorValue::WBRed), 0u);
-    s.WhiteBalance = 9;
-    FakeEditorControls form2;
-    EditorStateToForm(s, form2, dec.d);
-    EXPECT_TRUE(form2.wbChecked[0]);
-    EXPECT_EQ(std::count(form2.log.begin(), form2.log.end(), "WBRadio"), 0);
-}
-
 TEST(EditorStateForms, UnsetFieldsShowAndKeepTheCameraValues)
 {
     TEditorParamState s = inRangeState();
@@ -125,17 +65,19 @@ TEST(EditorStateForms, UnsetFieldsShowAndKeepTheCameraValues)
     s.NoiseReductionLuminance = s.NoiseReductionColor = s.BlackLevel = kUnsetParam;
 
     Decoder dec;
-    FakeEditorControls form;
-    EditorStateToForm(s, form, dec.d);
-    EXPECT_EQ(form.value(EditorValue::WBRed), 11);
-    EXPECT_EQ(form.value(EditorValue::WBGreen), 50);
-    EXPECT_EQ(form.value(EditorValue::WBBlue), 13);
-    EXPECT_EQ(form.value(EditorValue::Gamma), 7);
-    EXPECT_EQ(form.value(EditorValue::ExposureShift), -3);
-    EXPECT_EQ(form.value(EditorValue::ExposurePreserveHls), 4);
-    EXPECT_EQ(form.value(EditorValue::NoiseReductionLuminance), 5);
-    EXPECT_EQ(form.value(EditorValue::NoiseReductionColor), 6);
-    EXPECT_EQ(form.value(EditorValue::BlackLevel), -8);
+    const TEditorParamState shown = ResolveEditorState(s, *dec.d.BaseRAWParameters());
+    EXPECT_EQ(shown.WhiteBalanceManualMul, (TCChannelCorr {11, 50, 13}));
+    EXPECT_EQ(shown.Gamma, 7);
+    EXPECT_EQ(shown.ExposureShift, -3);
+    EXPECT_EQ(shown.ExposurePreserveHls, 4);
+    EXPECT_EQ(shown.NoiseReductionLuminance, 5);
+    EXPECT_EQ(shown.NoiseReductionColor, 6);
+    EXPECT_EQ(shown.BlackLevel, 0) << "an offset: unset is none, whatever the file's level";
+    TEditorParamState same = shown; // every other field as it was
+    same.WhiteBalanceManualMul = s.WhiteBalanceManualMul;
+    same.Gamma = same.ExposureShift = same.ExposurePreserveHls = kUnsetParam;
+    same.NoiseReductionLuminance = same.NoiseReductionColor = same.BlackLevel = kUnsetParam;
+    EXPECT_TRUE(same == s);
 
     Decoder dec2;
     dec2.d.RAWParameters()->Gamma = 99; // whatever the controls had before
@@ -147,7 +89,7 @@ TEST(EditorStateForms, UnsetFieldsShowAndKeepTheCameraValues)
     EXPECT_EQ(p.ExposurePreserveHls, 4);
     EXPECT_EQ(p.NoiseReductionLuminance, 5);
     EXPECT_EQ(p.NoiseReductionColor, 6);
-    EXPECT_EQ(p.BlackLevel, -8);
+    EXPECT_EQ(p.BlackLevel, 0);
 }
 
 TEST(EditorStateForms, ToRawWritesDevelopmentFieldsOnly)

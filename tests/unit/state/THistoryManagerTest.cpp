@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FakeStateHost.h"
 #include "state/THistoryManager.h"
 
 using namespace dravik::state;
-using dravik::state::test::FakeStateHost;
 
 namespace {
 
@@ -15,26 +13,36 @@ TEditorParamState S(int n)
     return s;
 }
 
-// Drives the manager the way the editor controller does: a change records PrevParamState and
-// then makes the new state the previous one; after an undo or redo the pasted state becomes
-// the previous one without a record.
+// Drives the manager the way the edit document does: a change records the state shown before it
+// and then makes the new state the shown one; an undo or redo shows the state handed back,
+// without a record.
 struct Editor {
-    FakeStateHost host;
-    THistoryManager history {host};
+    THistoryManager history;
+    TEditorParamState editor, prev;
+    int shows = 0; // states the history handed back
 
     void load(int n)
     {
         history.Clear();
-        host.editor = host.prev = S(n);
+        editor = prev = S(n);
     }
     void change(int n)
     {
-        host.editor = S(n);
-        history.AddRecord();
-        host.prev = host.editor;
+        editor = S(n);
+        history.AddRecord(prev);
+        prev = editor;
     }
-    void settle() { host.prev = host.editor; }
-    int shown() const { return host.editor.Brightness; }
+    void show(const std::optional<TEditorParamState>& s)
+    {
+        if (s) {
+            editor = *s;
+            ++shows;
+        }
+    }
+    void undo() { show(history.Undo(prev)); }
+    void redo() { show(history.Redo()); }
+    void settle() { prev = editor; }
+    int shown() const { return editor.Brightness; }
     std::vector<int> list() const
     {
         std::vector<int> v;
@@ -57,7 +65,7 @@ TEST(THistoryManager, UndoRedoWalk)
     EXPECT_TRUE(e.history.UndoActive());
     EXPECT_FALSE(e.history.RedoActive());
 
-    e.history.Undo();
+    e.undo();
     e.settle();
     EXPECT_EQ(e.list(), (std::vector<int> {0, 1, 2}));
     EXPECT_EQ(e.shown(), 1);
@@ -65,28 +73,26 @@ TEST(THistoryManager, UndoRedoWalk)
     EXPECT_TRUE(e.history.UndoActive());
     EXPECT_TRUE(e.history.RedoActive());
 
-    e.history.Undo();
+    e.undo();
     e.settle();
     EXPECT_EQ(e.shown(), 0);
     EXPECT_EQ(e.history.Index(), 0);
     EXPECT_FALSE(e.history.UndoActive());
     EXPECT_TRUE(e.history.RedoActive());
 
-    e.history.Undo(); // nothing older
+    e.undo(); // nothing older
     EXPECT_EQ(e.shown(), 0);
     EXPECT_EQ(e.history.Index(), 0);
 
-    e.history.Redo();
+    e.redo();
     EXPECT_EQ(e.shown(), 1);
-    e.history.Redo();
+    e.redo();
     EXPECT_EQ(e.shown(), 2);
     EXPECT_FALSE(e.history.RedoActive());
-    e.history.Redo();
+    e.redo();
     EXPECT_EQ(e.shown(), 2);
     EXPECT_EQ(e.list(), (std::vector<int> {0, 1, 2})); // replaying records nothing
-    // Every paste is announced with flag 8 before the controls change.
-    for (uint32_t f : e.host.pastedWithFlags)
-        EXPECT_TRUE(f & ufNoHistory);
+    EXPECT_EQ(e.shows, 4);
 }
 
 TEST(THistoryManager, ChangeAfterUndoDropsTheRedoBranch)
@@ -95,16 +101,16 @@ TEST(THistoryManager, ChangeAfterUndoDropsTheRedoBranch)
     e.load(0);
     e.change(1);
     e.change(2);
-    e.history.Undo();
+    e.undo();
     e.settle(); // shows S1
     e.change(3);
     EXPECT_EQ(e.list(), (std::vector<int> {0, 1}));
     EXPECT_EQ(e.history.Index(), 2);
     EXPECT_FALSE(e.history.RedoActive());
     EXPECT_FALSE(e.history.IsLastRedoFound());
-    e.history.Undo();
+    e.undo();
     EXPECT_EQ(e.shown(), 1);
-    e.history.Redo();
+    e.redo();
     EXPECT_EQ(e.shown(), 3); // S2 is gone for good
 }
 
@@ -112,10 +118,10 @@ TEST(THistoryManager, UndoOnEmptyListAndClear)
 {
     Editor e;
     e.load(5);
-    e.history.Undo();
+    e.undo();
     EXPECT_EQ(e.list(), (std::vector<int> {5}));
     EXPECT_EQ(e.shown(), 5);
-    EXPECT_TRUE(e.host.pastedWithFlags.empty());
+    EXPECT_EQ(e.shows, 0);
     EXPECT_FALSE(e.history.UndoActive());
     EXPECT_FALSE(e.history.RedoActive());
 

@@ -159,6 +159,32 @@ TEST_F(Presets, FindAndDelete)
     EXPECT_EQ(presets.Count(), 2);
 }
 
+// The delete button of either list: one question, then the preset, its file and its list item
+// go and "Пользовательский" is selected; a standard preset is never asked about.
+TEST_F(Presets, DeleteConfirmedAsksOnceAndSelectsTheUserEntry)
+{
+    writePreset(dir + "1.dkpf", "Portrait", 1);
+    presets.Init(dir, ptEditor);
+    EXPECT_FALSE(presets.DeleteConfirmed("Авто"));
+    EXPECT_FALSE(presets.DeleteConfirmed("Нет такого"));
+    EXPECT_TRUE(host.messages.empty());
+
+    host.answers = {DialogAnswer::No};
+    EXPECT_FALSE(presets.DeleteConfirmed("Portrait"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("Вы действительно хотите удалить пресет \"Portrait\"?"));
+    EXPECT_EQ(host.messages[0].caption, QStringLiteral("Подтвердите удаление"));
+    EXPECT_EQ(host.messages[0].buttons, DialogButtons::YesNo);
+    EXPECT_EQ(presets.Count(), 3);
+
+    host.answers = {DialogAnswer::Yes};
+    EXPECT_TRUE(presets.DeleteConfirmed("portrait"));
+    EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Пользовательский"}));
+    EXPECT_FALSE(QFileInfo::exists(dir + "1.dkpf"));
+    EXPECT_EQ(host.editorCombo.items, (QStringList {"Авто", "Пользовательский"}));
+    EXPECT_EQ(host.editorCombo.currentText(), QStringLiteral("Пользовательский"));
+}
+
 TEST_F(Presets, CreateAndSaveStoresANewFileBeforeTheUserEntry)
 {
     presets.Init(dir, ptEditor);

@@ -4,9 +4,9 @@
 
 #include <QTimer>
 
-#include "TFormCrop.h"
+#include "crop/TFormCrop.h"
 #include "editor/TMainHelper.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 

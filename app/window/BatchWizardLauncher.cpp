@@ -2,14 +2,14 @@
 
 #include <QMessageBox>
 
-#include "TFormBatchProc.h"
+#include "batch/TFormBatchProc.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
 #include "state/StateHost.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
 #include "state/UpdateFlags.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 

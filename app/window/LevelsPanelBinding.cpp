@@ -2,11 +2,13 @@
 
 #include <memory>
 
-#include "TEditorPage.h"
-#include "TLevelsForm.h"
+#include <QSignalBlocker>
+
+#include "editor/TEditorPage.h"
+#include "editor/TLevelsForm.h"
 #include "editor/TMainHelper.h"
 #include "widgets/TImageZoomForm.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 
@@ -16,8 +18,10 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     TEditorPage* page = Form.EditorPage();
     page->SetLevelsPanel(levels);
 
-    // The panel works on a copy of the developed picture: it shows that picture's histogram, while
-    // the levels themselves are applied by the controller's pipeline.
+    // The panel works on a copy of the picture the levels act on (the developed one after the
+    // colour corrections, made by the controller's worker): it shows that picture's histogram and
+    // sets the levels automatically from it, while the levels themselves are applied by the
+    // controller's pipeline.
     struct Working {
         imaging::Bitmap32 Image;
         editor::BitmapPtr Source;
@@ -25,18 +29,28 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     auto working = std::make_shared<Working>();
     levels->Init(&working->Image, false);
 
-    page->GetLevelsParams = [levels] {
+    // The panel is a view of the document's levels: the user's changes go in, the document's
+    // come back with the panel's signals blocked.
+    editor::EditDocument* doc = &Helper.Document();
+    QObject::connect(levels, &TLevelsForm::paramsChanged, doc, [levels, doc] {
         imaging::TLevelsParams p;
         levels->GetLevelsParams(&p);
-        return p;
+        doc->setLevels(p);
+    });
+    auto showLevels = [levels, doc] {
+        imaging::TLevelsParams shown;
+        levels->GetLevelsParams(&shown);
+        if (shown == doc->state().Levels)
+            return;
+        const QSignalBlocker block(levels);
+        levels->SetLevelsParams(&doc->state().Levels);
     };
-    page->SetLevelsParams = [levels](const imaging::TLevelsParams& p) { levels->SetLevelsParams(&p); };
+    QObject::connect(doc, &editor::EditDocument::changed, levels, showLevels);
+    showLevels();
 
     editor::TMainHelper* h = &Helper;
-    QObject::connect(levels, &TLevelsForm::paramsChanged, &Helper,
-                     [h] { h->EditorParamsChanged(editor::TParamChange::PostProcessing); });
     QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, working](editor::BitmapPtr) {
-        const editor::BitmapPtr developed = h->ImageFromLibraw();
+        const editor::BitmapPtr developed = h->ImageBeforeLevels();
         if (developed == working->Source)
             return;
         working->Source = developed;

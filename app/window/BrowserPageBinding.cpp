@@ -8,15 +8,15 @@
 #include <QLayout>
 #include <QToolButton>
 
-#include "BrowserFilmStrip.h"
-#include "BrowserHelper.h"
-#include "BrowserImagesView.h"
-#include "TBrowserPage.h"
+#include "browse/BrowserFilmStrip.h"
+#include "browse/BrowserHelper.h"
+#include "browse/BrowserImagesView.h"
+#include "browse/TBrowserPage.h"
 #include "browse/TBrowserGridModel.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
 #include "state/TParamsLastUsed.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "TPrintPage.h"
+#include "print/TPrintPage.h"
 #include "editor/TMainHelper.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 

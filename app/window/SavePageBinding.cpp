@@ -8,14 +8,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "TSavePage.h"
+#include "save/TSavePage.h"
 #include "editor/QtPresetComboBox.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
 #include "state/TProjectFile.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
-#include "window/TMainForm.h"
+#include "TMainForm.h"
 
 namespace dravik::app {
 
@@ -103,21 +103,8 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     });
     QObject::connect(page, &TSavePage::presetDeleteRequested, page, [h, page] {
         auto* box = page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset"));
-        state::TPresets& presets = h->PresetsSave();
-        const int index = presets.FindByName(box->currentText());
-        const state::TPresetEntry* entry = presets.Entry(index);
-        if (!entry || entry->IsStandard)
-            return;
-        QMessageBox ask(QMessageBox::Question, QStringLiteral("Подтвердите удаление"),
-                        QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(entry->DisplayedName),
-                        QMessageBox::Yes | QMessageBox::No, page);
-        ask.setDefaultButton(QMessageBox::No);
-        if (ask.exec() != QMessageBox::Yes)
-            return;
-        presets.Delete(index);
-        presets.UpdatePresetsList(-1);
-        box->setCurrentIndex(box->count() - 1);
-        page->findChild<QPushButton*>(QStringLiteral("ButtonSavePresetDelete"))->setEnabled(false);
+        if (h->PresetsSave().DeleteConfirmed(box->currentText()))
+            page->findChild<QPushButton*>(QStringLiteral("ButtonSavePresetDelete"))->setEnabled(false);
     });
     return page;
 }

@@ -1,5 +1,6 @@
 #include "SpinEditDescription.h"
 
+#include <array>
 #include <memory>
 
 #include "TsKdSpinEdit.h"
@@ -22,21 +23,7 @@ constexpr SpinEditDescription editorField(EditorValue v)
 }
 
 // name, min, max, suffix, sign allowed, max length, text, events
-const SpinEditDescription kDescriptions[] = {
-    // Editor: development and corrections beside their track bars, ranges from the parameter table.
-    editorField(EditorValue::WBRed),
-    editorField(EditorValue::WBGreen),
-    editorField(EditorValue::WBBlue),
-    editorField(EditorValue::ExposureShift),
-    editorField(EditorValue::BlackLevel),
-    editorField(EditorValue::Brightness),
-    editorField(EditorValue::Contrast),
-    editorField(EditorValue::Saturation),
-    editorField(EditorValue::Hue),
-    editorField(EditorValue::Gamma),
-    editorField(EditorValue::ExposurePreserveHls),
-    editorField(EditorValue::NoiseReductionColor),
-    editorField(EditorValue::NoiseReductionLuminance),
+constexpr SpinEditDescription kOtherFields[] = {
     // Save page.
     {"SpinEditJPEGSmooth", 0, 100, "%", false, 4, "0%", seChange},
     {"SpinEditJPEGQuality", 10, 100, "%", false, 4, "80%", seChange},
@@ -48,6 +35,25 @@ const SpinEditDescription kDescriptions[] = {
     {"SpinEditW", 0, 0, "", true, 0, "0", kChangeExit},
     {"SpinEditH", 0, 0, "", true, 0, "0", kChangeExit},
 };
+
+// Every field: the editor's number fields, one for each parameter of the table that has one,
+// then the others.
+constexpr size_t kEditorFieldCount = [] {
+    size_t n = 0;
+    for (const state::EditorParam& p : state::EditorParams())
+        n += p.SpinEdit.empty() ? 0 : 1;
+    return n;
+}();
+constexpr auto kDescriptions = [] {
+    std::array<SpinEditDescription, kEditorFieldCount + std::size(kOtherFields)> all {};
+    size_t n = 0;
+    for (const state::EditorParam& p : state::EditorParams())
+        if (!p.SpinEdit.empty())
+            all[n++] = editorField(p.Value);
+    for (const SpinEditDescription& d : kOtherFields)
+        all[n++] = d;
+    return all;
+}();
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/BatchWizardLauncher.h"
+#include "BatchWizardLauncher.h"
 
 namespace dravik::editor {
 class TMainHelper;

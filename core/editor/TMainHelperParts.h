@@ -1,0 +1,198 @@
+#pragma once
+
+// The parts of the editor controller shared by its source files: the messages, the jobs' kinds
+// and what travels between the UI thread and the workers. Only TMainHelper's sources include it.
+
+#include <atomic>
+#include <memory>
+
+#include <QDir>
+#include <QString>
+
+#include "editor/JobWorker.h"
+#include "editor/TMainHelper.h"
+#include "pipeline/DevelopPipeline.h"
+#include "raw/TPyLibraw.h"
+#include "state/FileSystemRules.h"
+#include "state/StateHost.h"
+
+namespace dravik::editor {
+
+namespace helper_parts {
+
+inline constexpr int kProgressMax = 20;
+inline constexpr int kDefaultChangeDelayMs = 1000;
+
+// Kinds of jobs on the workers.
+enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4 };
+
+inline QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+inline QString msgNotFound(const QString& path)
+{
+    const QString problem = state::EntryProblemText(path);
+    if (problem.isEmpty())
+        return QStringLiteral("Файл «%1» не найден.").arg(shownPath(path));
+    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(shownPath(path), problem);
+}
+
+inline QString msgCannotOpen(const QString& path)
+{
+    return QStringLiteral("Не удалось открыть файл «%1».\nВозможно, это не RAW-файл или файл повреждён.")
+        .arg(shownPath(path));
+}
+
+// A file shown (partial) or refused (missing) for its damaged picture data.
+inline QString msgDamaged(const QString& path, const QString& what)
+{
+    return QStringLiteral("«%1»\n%2.").arg(shownPath(path), what);
+}
+
+inline QString msgCannotDevelop(const QString& path)
+{
+    return QStringLiteral("Не удалось обработать файл «%1».\nВозможно, файл повреждён или не хватает памяти.")
+        .arg(shownPath(path));
+}
+
+} // namespace helper_parts
+
+// ---------------------------------------------------------------------------------------------
+// What travels between the UI thread and the workers.
+
+struct TMainHelper::RenderRequest {
+    uint64_t Generation = 0;
+    QString Path;
+    raw::TRAWParameters Params;
+    state::TEditorParamState State;
+    bool Crop = true;
+
+};
+
+struct TMainHelper::RenderResult {
+    uint64_t Generation = 0;
+    BitmapPtr Developed; // the developed image the view was made from
+    BitmapPtr BeforeLevels; // the developed image after the colour corrections, before the levels
+    BitmapPtr View;
+    bool FullSize = false;
+    QString Error;
+};
+
+struct TMainHelper::OpenResult {
+    uint64_t Generation = 0;
+    QString Path;
+    bool Ok = false;
+    raw::TRAWParameters Base;
+    raw::TRawDataState DataState = raw::TRawDataState::rdsComplete;
+    raw::TEXIFData Exif;
+};
+
+struct TMainHelper::OriginalResult {
+    uint64_t Generation = 0;
+    BitmapPtr Image;
+    int Flip = 0;
+    QString Error;
+};
+
+// The worker side: two decoders, each used only by the jobs of its own thread.
+struct TMainHelper::Engine {
+    // Editor worker.
+    std::unique_ptr<raw::TPyLibraw> Decoder;
+    QString DecoderPath;
+    BitmapPtr Developed;
+    raw::TRAWParameters DevelopedParams;
+    // The last two views made; only ever written again once nobody else holds them.
+    std::shared_ptr<imaging::Bitmap32> Views[2];
+    // The colour-corrected picture before the levels, and what it was made of.
+    BitmapPtr BeforeLevels;
+    BitmapPtr BeforeLevelsSource;
+    state::TEditorParamState BeforeLevelsState;
+
+    // The developed picture after brightness, contrast, hue and saturation, uncropped: what the
+    // levels act on (their histogram and automatic setting look at it). Made again only when
+    // the developed picture or one of those corrections changed.
+    BitmapPtr beforeLevels(const state::TEditorParamState& State)
+    {
+        state::TEditorParamState s = State;
+        s.Levels = {};
+        s.CropRect = {};
+        if (pipeline::CorrectionsAreIdentity(s, false))
+            return Developed;
+        if (BeforeLevels && BeforeLevelsSource == Developed && BeforeLevelsState.Brightness == s.Brightness
+            && BeforeLevelsState.Contrast == s.Contrast && BeforeLevelsState.Saturation == s.Saturation
+            && BeforeLevelsState.Hue == s.Hue)
+            return BeforeLevels;
+        auto image = std::make_shared<imaging::Bitmap32>();
+        pipeline::ApplyCorrections(s, *Developed, *image, false);
+        BeforeLevels = std::move(image);
+        BeforeLevelsSource = Developed;
+        BeforeLevelsState = s;
+        return BeforeLevels;
+    }
+    // Compare worker.
+    std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
+
+    std::atomic<int> Developments {0};
+    std::atomic<int> OriginalDevelopments {0};
+    std::atomic<int> CancelledDevelopments {0};
+
+    // Opens Path into the editor's decoder (on the editor worker); false leaves the decoder as it was.
+    bool OpenEditorDecoder(const QString& Path, const raw::TProgressCallback& Progress, raw::TRAWParameters* Base,
+                           raw::TEXIFData* Exif = nullptr, raw::TRawDataState* DataState = nullptr)
+    {
+        auto decoder = std::make_unique<raw::TPyLibraw>();
+        const bool opened = decoder->OpenRAWFile(Path, false);
+        if (DataState)
+            *DataState = decoder->RawDataState();
+        if (!opened)
+            return false;
+        if (Base)
+            *Base = *decoder->BaseRAWParameters();
+        if (Exif)
+            *Exif = *decoder->EXIFData();
+        decoder->SetProgressCallback(Progress);
+        Decoder = std::move(decoder);
+        DecoderPath = Path;
+        Developed.reset();
+        return true;
+    }
+
+    // Last: joined before the decoders go away.
+    JobWorker Editor {"EditorDevelop"};
+    JobWorker Original {"EditorOriginal", true};
+};
+
+
+// What the history, the preset lists and the per-folder memory ask of the window.
+class TMainHelper::Host : public state::StateHost {
+public:
+    explicit Host(TMainHelper& helper) : FHelper(helper) { }
+
+    state::UpdateFlags& updateFlags() override { return *FHelper.FFlags; }
+    state::TEditorParamState prevParamState() const override { return FHelper.FDoc->committed(); }
+    state::TEditorParamState editorStateFromForm() override { return FHelper.FDoc->state(); }
+    void editorStateToForm(const state::TEditorParamState& s) override { FHelper.FDoc->setState(s); }
+    state::TSaveParamState saveStateFromForm() override
+    {
+        return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : FHelper.FPrevSaveParams;
+    }
+    void saveStateToForm(const state::TSaveParamState& s) override
+    {
+        if (FHelper.FForm)
+            FHelper.FForm->saveStateToForm(s);
+    }
+    state::PresetComboBox* presetComboBox(state::TParamsType type) override
+    {
+        return FHelper.FForm ? FHelper.FForm->presetComboBox(type) : nullptr;
+    }
+    bool askPresetName(QString& name) override { return FHelper.FForm && FHelper.FForm->askPresetName(name); }
+    state::DialogAnswer messageBox(const QString& text, const QString& caption, state::DialogIcon icon,
+                                   state::DialogButtons buttons) override
+    {
+        return FHelper.FForm ? FHelper.FForm->messageBox(text, caption, icon, buttons) : state::DialogAnswer::No;
+    }
+
+private:
+    TMainHelper& FHelper;
+};
+
+} // namespace dravik::editor

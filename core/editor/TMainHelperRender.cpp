@@ -1,0 +1,290 @@
+// The editor controller's pipeline: the render job on the editor worker, the compare image
+// on the other.
+#include "editor/TMainHelper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "editor/TMainHelperParts.h"
+#include "imaging/ImageAdjustments.h"
+#include "pipeline/DevelopPipeline.h"
+#include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
+#include "state/EditorStateForms.h"
+#include "state/StateHost.h"
+#include "state/TParamsLastUsed.h"
+#include "state/TPresetEntry.h"
+#include "state/TPresets.h"
+
+namespace dravik::editor {
+
+using namespace helper_parts;
+
+// ---------------------------------------------------------------------------------------------
+// The pipeline
+
+// ApplyRAWParams, the development and ApplyAdjustments/ApplyCrop as one job on the editor
+// worker. What is recomputed follows from the first stage the state changed at since the last
+// request (state::RecomputeFor); the worker develops only when the decoder's parameters
+// (development fields, size, turn) differ from those of the image it holds.
+void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
+{
+    auto req = std::make_unique<RenderRequest>();
+    req->Path = FPathCurrentImg;
+    req->State = FDoc->state();
+    syncTurn();
+    state::EditorStateToRAW(req->State, *FParamsDecoder, ForceFullSize);
+    req->Params = *FParamsDecoder->RAWParameters();
+    req->Crop = Crop;
+    if (FOrigNeedsUpdate || (FOriginalFlip >= 0 && FOriginalFlip != int(req->Params.Flip))) {
+        FOriginalDue = true;
+        FOrigNeedsUpdate = false;
+    }
+    const bool samePhoto = FLastRender && FLastRender->Path == req->Path && FLastRender->Params == req->Params;
+    if (samePhoto && FLastRender->Crop == req->Crop) {
+        const state::RecomputeWork work
+            = state::RecomputeFor(state::ChangedStage(FLastRender->State, req->State));
+        if (!work.Develop && !work.Correct && (!work.Crop || !req->Crop))
+            return; // that picture is shown already or on its way
+    }
+    // A development in progress is only worth finishing when the new request develops the same.
+    const bool stopRunning = !samePhoto;
+    req->Generation = ++FRenderGeneration;
+    const RenderRequest job = *req;
+    FLastRender = std::move(req);
+    setBusy(true);
+    Engine* engine = FEngine.get();
+    FEngine->Editor.Post(
+        jkRender,
+        [this, engine, job](std::stop_token stop) {
+            RenderResult r;
+            r.Generation = job.Generation;
+            Engine& e = *engine;
+            auto post = [this, &r] { QMetaObject::invokeMethod(this, [this, r] { onRendered(r); }, Qt::QueuedConnection); };
+            if (!e.Decoder || e.DecoderPath != job.Path) {
+                // The decoder holds another file (a load that was overtaken) or lost it to a
+                // cancelled development: open this one again.
+                if (!e.OpenEditorDecoder(job.Path, progressCallback(), nullptr)) {
+                    r.Error = msgCannotOpen(job.Path);
+                    post();
+                    return;
+                }
+            }
+            // A full-size image serves a half-size request with otherwise equal parameters.
+            raw::TRAWParameters fullSize = job.Params;
+            fullSize.HalfSize = false;
+            const bool reuse = e.Developed
+                && (e.DevelopedParams == job.Params || (job.Params.HalfSize && e.DevelopedParams == fullSize));
+            if (!reuse) {
+                auto developed = std::make_shared<imaging::Bitmap32>();
+                *e.Decoder->RAWParameters() = job.Params;
+                e.Decoder->SetStopToken(stop);
+                ++e.Developments;
+                const bool ok = e.Decoder->UpdateProcessedImage(developed.get(), 0, 0);
+                e.Decoder->SetStopToken({});
+                if (stop.stop_requested()) {
+                    if (!ok)
+                        ++e.CancelledDevelopments;
+                    e.DecoderPath.clear(); // LibRaw dropped the file
+                    return;                // overtaken: the newer request answers
+                }
+                if (!ok || developed->isEmpty()) {
+                    r.Error = msgCannotDevelop(job.Path);
+                    if (!e.Developed) {
+                        post();
+                        return;
+                    }
+                    // The previous development stays; the corrections are applied to it.
+                } else {
+                    e.Developed = std::move(developed);
+                    e.DevelopedParams = job.Params;
+                }
+            }
+            r.Developed = e.Developed;
+            r.BeforeLevels = e.beforeLevels(job.State);
+            r.FullSize = !e.DevelopedParams.HalfSize;
+            if (pipeline::CorrectionsAreIdentity(job.State, job.Crop)) {
+                r.View = e.Developed; // nothing to correct: the view shares the developed bitmap
+            } else {
+                // A view the window has let go of is written over: a fresh buffer of this size
+                // would cost more in page faults than the corrections themselves.
+                std::shared_ptr<imaging::Bitmap32> view;
+                for (const auto& spare : e.Views)
+                    if (spare && spare.use_count() == 1 && !view)
+                        view = spare;
+                if (!view)
+                    view = std::make_shared<imaging::Bitmap32>();
+                e.Views[1] = std::exchange(e.Views[0], view);
+                pipeline::ApplyCorrections(job.State, *e.Developed, *view, job.Crop);
+                if (stop.stop_requested())
+                    return;
+                r.View = std::move(view);
+            }
+            post();
+        },
+        stopRunning);
+}
+
+void TMainHelper::onRendered(const RenderResult& Result)
+{
+    if (Result.Generation != FRenderGeneration)
+        return; // a newer request is on its way
+    setBusy(false);
+    if (!Result.Error.isEmpty())
+        emit errorOccurred(Result.Error);
+    if (Result.View) {
+        FImageFromLibraw = Result.Developed;
+        FImageBeforeLevels = Result.BeforeLevels;
+        FView = Result.View;
+        FViewIsFullSize = Result.FullSize;
+        if (FOriginalShown)
+            FProcessed = FView;
+        else
+            emit viewImageChanged(FView);
+    } else {
+        FLastRender.reset(); // nothing was made of it: the same request may be tried again
+    }
+    if (FLoading)
+        finishLoad();
+    if (FFullSizeWanted && (FViewIsFullSize || !Result.View || !Result.Error.isEmpty())) {
+        // A failed full-size development answers too (with nothing), so the page never waits.
+        FFullSizeWanted = false;
+        const bool full = Result.View && FViewIsFullSize;
+        if (full)
+            FFullSizeChanged = false;
+        emit fullSizeImageReady(full ? FView : nullptr);
+    }
+    if (FStorePending)
+        storePending();
+    if (FOriginalDue)
+        requestOriginal();
+}
+
+void TMainHelper::storePending()
+{
+    FStorePending = false;
+    if (!FPathCurrentImg.isEmpty() && FParamsLastUsed->SetParamsForFile(FPathCurrentImg))
+        emit paramsStored(FPathCurrentImg);
+}
+
+// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
+// the current turn, full size, on the compare worker with a decoder of its own, after the preview.
+void TMainHelper::requestOriginal()
+{
+    FOriginalDue = false;
+    if (FPathCurrentImg.isEmpty())
+        return;
+    const raw::TRAWParameters params
+        = pipeline::OriginalParameters(*FParamsDecoder->BaseRAWParameters(), FParamsDecoder->RAWParameters()->Flip);
+    const uint64_t generation = ++FOriginalGeneration;
+    const QString path = FPathCurrentImg;
+    Engine* engine = FEngine.get();
+    FEngine->Original.Post(
+        jkOriginal,
+        [this, engine, generation, path, params](std::stop_token stop) {
+            OriginalResult r;
+            r.Generation = generation;
+            r.Flip = int(params.Flip);
+            raw::TPyLibraw decoder;
+            auto image = std::make_shared<imaging::Bitmap32>();
+            bool ok = decoder.OpenRAWFile(path, false);
+            if (ok && !stop.stop_requested()) {
+                *decoder.RAWParameters() = params;
+                decoder.SetStopToken(stop);
+                ++engine->OriginalDevelopments;
+                ok = decoder.UpdateProcessedImage(image.get(), 0, 0) && !image->isEmpty();
+            }
+            if (stop.stop_requested())
+                return;
+            if (ok)
+                r.Image = std::move(image);
+            else
+                r.Error = msgCannotDevelop(path);
+            QMetaObject::invokeMethod(this, [this, r] { onOriginal(r); }, Qt::QueuedConnection);
+        },
+        true);
+}
+
+void TMainHelper::onOriginal(const OriginalResult& Result)
+{
+    if (Result.Generation != FOriginalGeneration)
+        return;
+    if (!Result.Image) {
+        // The compare button then shows the processed image; the editor itself goes on.
+        return;
+    }
+    FImageOriginal = Result.Image;
+    FOriginalFlip = Result.Flip;
+    emit originalImageReady();
+    if (FCompareWanted && FOriginalShown) {
+        FCompareWanted = false;
+        showStretchedOriginal();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compare
+
+void TMainHelper::ShowOriginalImage()
+{
+    if (!FView || FOriginalShown)
+        return;
+    FOriginalShown = true;
+    FProcessed = FView;
+    if (!FImageOriginal) {
+        FCompareWanted = true; // shown as soon as it is developed
+        return;
+    }
+    showStretchedOriginal();
+}
+
+void TMainHelper::showStretchedOriginal()
+{
+    const BitmapPtr original = FImageOriginal;
+    const imaging::TFloatRect crop = FDoc->state().CropRect;
+    const int w = FView->width(), h = FView->height();
+    const uint64_t generation = ++FCompareGeneration;
+    FEngine->Original.Post(
+        jkCompare,
+        [this, original, crop, w, h, generation](std::stop_token stop) {
+            auto shown = std::make_shared<imaging::Bitmap32>(*original);
+            if (!crop.isEmpty()) {
+                const imaging::TFloatRect px {std::round(crop.Left * original->width()),
+                                              std::round(crop.Top * original->height()),
+                                              std::round(crop.Right * original->width()),
+                                              std::round(crop.Bottom * original->height())};
+                imaging::CropBitmap32(shown.get(), px, true);
+            }
+            if (!shown->isEmpty())
+                imaging::ResizeBitmap32(shown.get(), w, h, false);
+            if (stop.stop_requested())
+                return;
+            BitmapPtr image = std::move(shown);
+            QMetaObject::invokeMethod(this, [this, generation, image] { onCompare(generation, image); },
+                                      Qt::QueuedConnection);
+        },
+        false);
+}
+
+void TMainHelper::onCompare(uint64_t Generation, BitmapPtr Image)
+{
+    if (Generation != FCompareGeneration || !FOriginalShown)
+        return;
+    emit viewImageChanged(Image);
+}
+
+void TMainHelper::HideOriginalImage()
+{
+    FCompareWanted = false;
+    if (!FOriginalShown)
+        return;
+    FOriginalShown = false;
+    ++FCompareGeneration;
+    if (FProcessed)
+        FView = FProcessed;
+    FProcessed.reset();
+    emit viewImageChanged(FView);
+}
+
+} // namespace dravik::editor
