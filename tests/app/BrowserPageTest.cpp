@@ -25,7 +25,6 @@
 #include "TestSamples.h"
 #include "browse/BrowserFilmStrip.h"
 #include "browse/BrowserImagesView.h"
-#include "browse/BrowserPageBinding.h"
 #include "browse/FolderListing.h"
 #include "browse/ShellTreeView.h"
 #include "browse/RawExtensions.h"
@@ -36,6 +35,7 @@
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
 #include "state/TParamsLastUsed.h"
+#include "window/BrowserPageBinding.h"
 #include "window/TMainForm.h"
 
 using dravik::app::BrowserImagesView;
