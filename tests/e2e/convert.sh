@@ -66,7 +66,8 @@ check "new file numbered (1)" is_jpeg "$WORK/j1/RAW_KODAK_DC50(1).jpg"
 # 5. Size limit and size options.
 "$CLI" convert --auto --format jpg --limit-kb 60 --size 640x480 --out "$WORK/lim" "$SRC/RAW_CANON_D30_SRGB.CRW" 2>/dev/null
 check "limit-kb output within 60 KB" [ "$(stat -c %s "$WORK/lim/RAW_CANON_D30_SRGB.jpg")" -le 61440 ]
-check "--size 640x480" [ "$(exif_tag "$WORK/lim/RAW_CANON_D30_SRGB.jpg" ImageSize)" = "640 480" ]
+# --size is a box the photograph fits into with its proportions: 2176x1448 gives 640x426.
+check "--size 640x480 fits the box" [ "$(exif_tag "$WORK/lim/RAW_CANON_D30_SRGB.jpg" ImageSize)" = "640 426" ]
 # The limit counts 1024 bytes to the KB and takes the highest quality of 100, 90, ..., 10 whose
 # file fits: the very file --quality gives at that rung. Each rung's size first.
 declare -A bytes
