@@ -192,6 +192,9 @@ void TMainHelper::requestOriginal()
             if (ok && !stop.stop_requested()) {
                 *decoder.RAWParameters() = params;
                 decoder.SetStopToken(stop);
+                // Developed once and thrown away: LibRaw's raw data go before the picture is
+                // copied out, which keeps the editor's peak low while the original develops.
+                decoder.SetDevelopOnce(true);
                 ++engine->OriginalDevelopments;
                 ok = decoder.UpdateProcessedImage(image.get(), 0, 0) && !image->isEmpty();
             }
