@@ -30,6 +30,7 @@ namespace {
 constexpr std::array<double, TImageZoomForm::kZoomStepCount> kZoomSteps
     = {1, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 120, 150, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
 constexpr int kProgressMax = 20;
+constexpr int kProgressHeight = 6;
 constexpr int kZoomPanelHeight = 23;
 
 // Thousandths of v, rounded halves to even.
@@ -117,14 +118,15 @@ TImageZoomForm::TImageZoomForm(QWidget* parent)
     auto view = std::make_unique<ZoomImageView>();
     FView = view.get();
     viewLayout->addWidget(view.release(), 1);
-    auto progress = std::make_unique<QProgressBar>();
-    FProgressBar = progress.get();
+    // The progress bar lies over the view's bottom edge, outside any layout: showing and hiding it
+    // leaves the view's size, and so its fit zoom and the photograph's place, as they are.
+    FProgressBar = new QProgressBar(FView);
     FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     FProgressBar->setRange(0, kProgressMax);
     FProgressBar->setTextVisible(false);
-    FProgressBar->setFixedHeight(6);
+    FProgressBar->setFixedHeight(kProgressHeight);
+    FProgressBar->setAttribute(Qt::WA_TransparentForMouseEvents); // drags and picks reach the image
     FProgressBar->hide();
-    viewLayout->addWidget(progress.release());
     viewHolder->setLayout(viewLayout.release());
     layout->addWidget(viewHolder.release(), 1);
 
@@ -400,7 +402,18 @@ void TImageZoomForm::SetProgress(int Position, int Maximum)
     }
     FProgressBar->setMaximum(Maximum > 0 ? Maximum : kProgressMax);
     FProgressBar->setValue(std::clamp(Position, 0, FProgressBar->maximum()));
-    FProgressBar->show();
+    if (!FProgressBar->isVisible()) {
+        PlaceProgressBar();
+        FProgressBar->raise();
+        FProgressBar->show();
+    }
+}
+
+void TImageZoomForm::PlaceProgressBar()
+{
+    // Along the bottom of the image area, above a horizontal scroll bar when there is one.
+    const QRect area = FView->viewport()->geometry();
+    FProgressBar->setGeometry(area.left(), area.bottom() + 1 - kProgressHeight, area.width(), kProgressHeight);
 }
 
 void TImageZoomForm::resizeEvent(QResizeEvent* event)
@@ -416,11 +429,16 @@ bool TImageZoomForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == FView && event->type() == QEvent::Resize) {
         if (IsFitMode())
             ScaleFitImg();
+        PlaceProgressBar();
         return false;
     }
     if (watched != FView->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+        PlaceProgressBar(); // scroll bars shown or hidden
+        return false;
     case QEvent::MouseButtonPress:
         ImgViewMouseDown(static_cast<QMouseEvent*>(event));
         return true;

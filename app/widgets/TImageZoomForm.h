@@ -72,7 +72,8 @@ public:
     std::function<bool()> IsPickerButtonDown;
     std::function<bool()> IsPickerArmed;
 
-    // Follows a development's progress: Position of Maximum; a negative Position hides the bar.
+    // Follows a development's progress: Position of Maximum; a negative Position hides the bar. The
+    // bar lies over the bottom edge of the image and never changes the view's geometry.
     void SetProgress(int Position, int Maximum);
 
     ZoomImageView* ImgView32() const { return FView; }
@@ -110,6 +111,7 @@ private:
     void ImgViewMouseMove(QMouseEvent* event);
     void ImgViewMouseUp(QMouseEvent* event);
     void ImgViewMouseLeave();
+    void PlaceProgressBar();
 
     std::shared_ptr<const imaging::Bitmap32> FBitmap;
     std::shared_ptr<const imaging::Bitmap32> FReduced;

@@ -2,6 +2,7 @@
 // over the editor controller, from opening a photograph to presets, history and page changes.
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "state/SettingsStore.h"
 #include "state/THistoryManager.h"
 #include "widgets/TImageZoomForm.h"
+#include "widgets/ZoomImageView.h"
 #include "window/BrowserPageBinding.h"
 #include "window/TMainForm.h"
 
@@ -171,11 +173,30 @@ void TEditorWindowTest::gammaChangeDevelopsOnce()
     const QString photo = freshPhoto();
     QVERIFY(w.open(photo));
     const int developments = w.helper.DevelopmentCount();
+    // The picture stays where it is while the progress bar comes and goes.
+    dravik::app::TImageZoomForm* view = w.form.EditorZoomView();
+    const auto geometry = [view] {
+        return std::tuple(view->ImgView32()->viewport()->size(), view->CurrentZoom(),
+            view->ImgView32()->viewportToBitmap(QPointF(0, 0)));
+    };
+    const auto before = geometry();
+    int progressSeen = 0;
+    QList<decltype(geometry())> during;
+    connect(&w.helper, &TMainHelper::progressChanged, this, [&](int position) {
+        if (position >= 0 && view->ProgressBar()->isVisible())
+            ++progressSeen;
+        during.append(geometry());
+    });
     QSlider* gamma = w.bar("TrackBarGamma");
     gamma->setValue(gamma->value() + 20);
     QVERIFY(w.waitIdle());
     QCOMPARE(w.helper.DevelopmentCount(), developments + 1);
     QCOMPARE(w.helper.HistoryManager().Count(), 1);
+    QVERIFY(progressSeen > 0);
+    QVERIFY(!view->ProgressBar()->isVisible());
+    for (const auto& g : during)
+        QVERIFY(g == before);
+    QVERIFY(geometry() == before);
 }
 
 void TEditorWindowTest::undoEnablesRedo()

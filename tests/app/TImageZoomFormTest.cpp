@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 #include "widgets/TImageZoomForm.h"
@@ -59,6 +60,7 @@ private slots:
     void syncCopiesZoomAndScrollPosition();
     void reparentingFillsTheNewContainer();
     void progressBarFollowsADevelopment();
+    void progressLeavesTheViewAndThePictureInPlace();
     void imageIsShownWithoutACopy();
     void pickerClickReportsBitmapPosition();
 };
@@ -287,6 +289,70 @@ void TImageZoomFormTest::progressBarFollowsADevelopment()
     QCOMPARE(bar->value(), 20);
     v.form.SetProgress(-1, 20);
     QVERIFY(!bar->isVisible());
+}
+
+void TImageZoomFormTest::progressLeavesTheViewAndThePictureInPlace()
+{
+    // A re-development: progress shown, the same picture handed over again, progress hidden. The
+    // photograph is larger than the view, so a view made smaller by the bar would refit it.
+    ShownView v(QSize(300, 200));
+    const auto picture = [] {
+        auto bmp = std::make_shared<dravik::imaging::Bitmap32>(900, 500);
+        for (int y = 0; y < bmp->height(); ++y)
+            for (int x = 0; x < bmp->width(); ++x)
+                bmp->setPixel(x, y, 0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8
+                    | uint32_t(((x + y) / 3) & 0xFF));
+        return bmp;
+    };
+    v.form.SetBitmap(picture());
+    v.form.ScaleFitImg();
+    QVERIFY(v.form.IsFitMode());
+    QVERIFY(v.form.CurrentZoom() < 100);
+    auto* view = v.form.ImgView32();
+
+    struct Geometry {
+        QSize viewport;
+        double zoom;
+        QPointF origin; // the bitmap position under the viewport's corner
+        bool operator==(const Geometry&) const = default;
+    };
+    const auto geometry = [&] {
+        return Geometry{view->viewport()->size(), v.form.CurrentZoom(), view->viewportToBitmap(QPointF(0, 0))};
+    };
+    const auto frame = [&] {
+        QApplication::processEvents();
+        return view->grab().toImage(); // the view with whatever lies over it
+    };
+
+    const Geometry before = geometry();
+    const QImage first = frame();
+    v.form.SetProgress(0, 20);
+    QVERIFY(v.form.ProgressBar()->isVisible());
+    v.form.SetBitmap(picture());
+    v.form.SetProgress(10, 20);
+    const QImage during = frame();
+    QVERIFY(geometry() == before);
+    // Over the view, along its bottom edge.
+    const QRect bar = v.form.ProgressBar()->geometry();
+    QCOMPARE(bar.bottom(), view->viewport()->geometry().bottom());
+    QCOMPARE(bar.width(), view->viewport()->width());
+
+    v.form.SetProgress(-1, 20);
+    QVERIFY(!v.form.ProgressBar()->isVisible());
+    const QImage after = frame();
+    QVERIFY(geometry() == before);
+
+    QCOMPARE(after.size(), first.size());
+    QCOMPARE(during.size(), first.size());
+    int changed = 0, changedBesideTheBar = 0;
+    const int barTop = int(std::floor(bar.top() * first.devicePixelRatio()));
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            changed += after.pixel(x, y) != first.pixel(x, y);
+            changedBesideTheBar += y < barTop && during.pixel(x, y) != first.pixel(x, y);
+        }
+    QCOMPARE(changed, 0);
+    QCOMPARE(changedBesideTheBar, 0);
 }
 
 void TImageZoomFormTest::imageIsShownWithoutACopy()
