@@ -45,6 +45,13 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     FTimerChangeParams->setSingleShot(true);
     FTimerChangeParams->setInterval(kDefaultChangeDelayMs);
     connect(FTimerChangeParams, &QTimer::timeout, this, [this] { UpdateData(false); });
+    FTimerRedevelop = new QTimer(this); // owned by this object
+    FTimerRedevelop->setSingleShot(true);
+    FTimerRedevelop->setInterval(kRedevelopPauseMs);
+    connect(FTimerRedevelop, &QTimer::timeout, this, [this] {
+        if (!FOpening && !FPathCurrentImg.isEmpty())
+            requestRender(false, true);
+    });
     connect(FDoc.get(), &EditDocument::changed, this, [this] { syncTurn(); });
     connect(FDoc.get(), &EditDocument::edited, this, [this] { onEdited(); });
 }
@@ -80,7 +87,7 @@ int TMainHelper::OriginalDevelopmentCount() const { return FEngine->OriginalDeve
 int TMainHelper::CancelledDevelopmentCount() const { return FEngine->CancelledDevelopments.load(); }
 
 void TMainHelper::setChangeDelay(int Milliseconds) { FTimerChangeParams->setInterval(std::max(0, Milliseconds)); }
-bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive(); }
+bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive() || FTimerRedevelop->isActive(); }
 
 state::EditorCropFields TMainHelper::CropFields() const
 {
@@ -142,6 +149,7 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
         // not keep the photograph from loading.
     }
     FTimerChangeParams->stop();
+    FTimerRedevelop->stop();
     FOpening = true;
     FLoading = true;
     FPathLoading = FilePath;
@@ -246,6 +254,7 @@ void TMainHelper::finishLoad()
 void TMainHelper::UnloadImageFromEditor()
 {
     FTimerChangeParams->stop();
+    FTimerRedevelop->stop();
     if (FLoading) {
         // A load in progress is abandoned: its answer is no longer wanted.
         ++FLoadGeneration;
@@ -275,6 +284,7 @@ void TMainHelper::UnloadImageFromEditor()
 void TMainHelper::CancelAll()
 {
     FTimerChangeParams->stop();
+    FTimerRedevelop->stop();
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
 }
@@ -282,8 +292,9 @@ void TMainHelper::CancelAll()
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
-// A user's edit in the document: the matching preset is selected again and the pipeline runs
-// after the delay (restarted by every edit).
+// A user's edit in the document: the matching preset is selected again, the picture follows
+// (showSoon) and the history entry and the per-folder memory wait for the delay (restarted by
+// every edit), so that a slider's movement makes one entry.
 void TMainHelper::onEdited()
 {
     if (FOpening)
@@ -291,6 +302,20 @@ void TMainHelper::onEdited()
     if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
         UpdatePresetComboBox(state::ptEditor);
     FTimerChangeParams->start();
+    showSoon();
+}
+
+// The picture of the document as it stands: made at once when the developed picture kept on the
+// worker (or the development under way) serves it, otherwise developed once the movement pauses.
+// A later change of the corrections is carried by that development.
+void TMainHelper::showSoon()
+{
+    if (FPathCurrentImg.isEmpty() || FFlags->IsFlagsSet(state::ufNoImageRebuild))
+        return;
+    if (FTimerRedevelop->isActive() || developsAgain())
+        FTimerRedevelop->start();
+    else
+        requestRender(false, true);
 }
 
 // A turn or the quick preview switch: re-developed at once, the compare image too.

@@ -9,9 +9,10 @@
 //     (PresetsEditor().Init(...)) once the form is set.
 //   - The edit state lives in Document(): a parameter control writes its value there
 //     (Document().setValue), and shows Document().state() again whenever the document says it
-//     changed. A user's edit runs the pipeline after the delay; what it recomputes follows from
-//     the stage of the change. Undo, redo, rotate, quick preview, reset, compare, crop and the
-//     preset list call the slots of the same names.
+//     changed. A user's edit is shown at once when the developed picture serves it, otherwise
+//     developed after a short pause; it enters the history after the delay. Undo, redo,
+//     rotate, quick preview, reset, compare, crop and the preset list call the slots of the
+//     same names.
 //   - Show what the signals say: viewImageChanged carries the bitmap of the zoom view (make the
 //     QImage/QPixmap from it on the UI thread); lockChanged locks input during a load while the
 //     window keeps repainting; progressChanged moves the progress bar; historyChanged enables the
@@ -132,8 +133,12 @@ public:
     // Developments of the editor's decoder that LibRaw gave up because a newer request came.
     int CancelledDevelopmentCount() const;
 
-    // TimerChangeParams: the delay between the last change and the pipeline run (1000 ms).
+    // TimerChangeParams: the delay between the last change and its history entry and per-folder
+    // memory write (1000 ms). The picture does not wait for it: a change that the kept developed
+    // picture serves is shown at once, one that develops again after a short pause in the
+    // movement (the pause starts again with every change).
     void setChangeDelay(int Milliseconds);
+    // A change waits for its history entry or its development.
     bool IsChangePending() const;
 
     // The crop frame turned with the picture by a quarter turn.
@@ -227,6 +232,8 @@ private:
     struct OriginalResult;
 
     void onEdited();
+    void showSoon();
+    bool developsAgain();
     void changeNow();
     void syncTurn();
     void setLock(bool Locked);
@@ -255,6 +262,7 @@ private:
     std::unique_ptr<state::TPresets> FPresetsSave;
     std::unique_ptr<state::TParamsLastUsed> FParamsLastUsed;
     QTimer* FTimerChangeParams = nullptr;
+    QTimer* FTimerRedevelop = nullptr; // the pause before a development a change needs
 
     QString FPathCurrentImg;
     QString FPathSelectedImg;

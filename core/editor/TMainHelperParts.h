@@ -22,6 +22,9 @@ namespace helper_parts {
 
 inline constexpr int kProgressMax = 20;
 inline constexpr int kDefaultChangeDelayMs = 1000;
+// The pause in a slider's movement after which a change of the development parameters is
+// developed; every further change starts the pause again.
+inline constexpr int kRedevelopPauseMs = 150;
 
 // Kinds of jobs on the workers.
 enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4 };

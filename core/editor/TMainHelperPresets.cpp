@@ -88,6 +88,7 @@ void TMainHelper::EditorPresetChanged()
     UpdatePresetComboBox(state::ptEditor);
     if (!FTimerChangeParams->isActive())
         FTimerChangeParams->start();
+    showSoon();
 }
 
 int TMainHelper::UpdatePresetComboBox(state::TParamsType Type)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include <QTimer>
+
 #include "editor/TMainHelperParts.h"
 #include "imaging/ImageAdjustments.h"
 #include "pipeline/DevelopPipeline.h"
@@ -24,12 +26,35 @@ using namespace helper_parts;
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
+namespace {
+
+// A picture developed with Kept serves a request for Wanted: the same parameters, or a full-size
+// picture for a half-size request with otherwise equal parameters.
+bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
+{
+    raw::TRAWParameters fullSize = Wanted;
+    fullSize.HalfSize = false;
+    return Kept == Wanted || (Wanted.HalfSize && Kept == fullSize);
+}
+
+} // namespace
+
+// The document's state needs a development that the last render request does not bring.
+bool TMainHelper::developsAgain()
+{
+    syncTurn();
+    state::EditorStateToRAW(FDoc->state(), *FParamsDecoder, false);
+    return !FLastRender || FLastRender->Path != FPathCurrentImg
+        || !serves(FLastRender->Params, *FParamsDecoder->RAWParameters());
+}
+
 // ApplyRAWParams, the development and ApplyAdjustments/ApplyCrop as one job on the editor
 // worker. What is recomputed follows from the first stage the state changed at since the last
 // request (state::RecomputeFor); the worker develops only when the decoder's parameters
 // (development fields, size, turn) differ from those of the image it holds.
 void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
 {
+    FTimerRedevelop->stop(); // this request carries the state as it stands
     auto req = std::make_unique<RenderRequest>();
     req->Path = FPathCurrentImg;
     req->State = FDoc->state();
@@ -48,8 +73,9 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
         if (!work.Develop && !work.Correct && (!work.Crop || !req->Crop))
             return; // that picture is shown already or on its way
     }
-    // A development in progress is only worth finishing when the new request develops the same.
-    const bool stopRunning = !samePhoto;
+    // A development in progress is only worth finishing when it serves the new request.
+    const bool stopRunning
+        = !FLastRender || FLastRender->Path != req->Path || !serves(FLastRender->Params, req->Params);
     req->Generation = ++FRenderGeneration;
     const RenderRequest job = *req;
     FLastRender = std::move(req);
@@ -71,12 +97,7 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                     return;
                 }
             }
-            // A full-size image serves a half-size request with otherwise equal parameters.
-            raw::TRAWParameters fullSize = job.Params;
-            fullSize.HalfSize = false;
-            const bool reuse = e.Developed
-                && (e.DevelopedParams == job.Params || (job.Params.HalfSize && e.DevelopedParams == fullSize));
-            if (!reuse) {
+            if (!e.Developed || !serves(e.DevelopedParams, job.Params)) {
                 auto developed = std::make_shared<imaging::Bitmap32>();
                 *e.Decoder->RAWParameters() = job.Params;
                 e.Decoder->SetStopToken(stop);

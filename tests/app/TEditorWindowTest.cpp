@@ -72,9 +72,18 @@ struct EditorWindow {
     QToolButton* button(const char* name) const { return form.findChild<QToolButton*>(QString::fromLatin1(name)); }
     QComboBox* presets() const { return form.EditorPage()->CB_EditorPreset(); }
 
+    // Counts from now on: the pictures shown and the writes of the folder's memory.
+    void watch()
+    {
+        images.clear();
+        stored.clear();
+    }
+
     TMainHelper helper {SettingsStore::AppDataDir()};
     TMainForm form {helper};
     QStringList messages;
+    QSignalSpy images {&helper, &TMainHelper::viewImageChanged};
+    QSignalSpy stored {&helper, &TMainHelper::paramsStored};
 };
 
 } // namespace
@@ -98,8 +107,9 @@ private slots:
     void initTestCase();
     void init() { dravik::raw::CancelRAWProcessing = false; }
     void openingAPhotographShowsItInTheEditor();
-    void fiveBrightnessMovesGiveOneRunAndOneHistoryEntry();
+    void brightnessMovesShowAtOnceAndGiveOneHistoryEntry();
     void gammaChangeDevelopsOnce();
+    void gammaDragDevelopsOnceTheMovementPauses();
     void undoEnablesRedo();
     void presetSaveAndDeleteThroughTheDialogs();
     void pageChangesKeepThePhotograph();
@@ -145,26 +155,38 @@ void TEditorWindowTest::openingAPhotographShowsItInTheEditor()
     QVERIFY(w.messages.isEmpty());
 }
 
-void TEditorWindowTest::fiveBrightnessMovesGiveOneRunAndOneHistoryEntry()
+// The picture follows a correction at once, from the developed picture kept; the history and the
+// folder's memory still take one entry for the whole movement, once it has rested for the delay.
+void TEditorWindowTest::brightnessMovesShowAtOnceAndGiveOneHistoryEntry()
 {
     EditorWindow w;
     const QString photo = freshPhoto();
     QVERIFY(w.open(photo));
     const int developments = w.helper.DevelopmentCount();
-    QSignalSpy images(&w.helper, &TMainHelper::viewImageChanged);
+    w.watch();
     QSlider* brightness = w.bar("TrackBarBrightness");
-    for (int v : {10, 20, 30, 40, 50}) {
+    brightness->setValue(10);
+    QTRY_VERIFY_WITH_TIMEOUT(w.images.count() >= 1, 900);
+    QVERIFY2(w.helper.IsChangePending(), "shown before the delay has passed");
+    QCOMPARE(w.helper.HistoryManager().Count(), 0);
+    for (int v : {20, 30, 40, 50}) {
         brightness->setValue(v);
         QTest::qWait(120);
     }
-    QCOMPARE(images.count(), 0); // nothing before the delay has passed
+    QVERIFY(w.images.count() >= 2);
+    QCOMPARE(w.stored.count(), 0);
     QVERIFY(w.waitIdle());
     QTest::qWait(1200);
-    QCOMPARE(images.count(), 1);
+    QCOMPARE(&w.form.EditorZoomView()->Bitmap(), w.helper.ViewImage().get());
     QCOMPARE(w.helper.DevelopmentCount(), developments);
     QCOMPARE(w.helper.HistoryManager().Count(), 1);
+    QCOMPARE(w.stored.count(), 1);
     QVERIFY(w.button("ButtonUndo")->isEnabled());
     QCOMPARE(w.presets()->currentText(), QStringLiteral("Пользовательский"));
+    // Undo brings back the picture before the whole movement.
+    w.button("ButtonUndo")->click();
+    QVERIFY(w.waitIdle());
+    QCOMPARE(brightness->value(), 0);
 }
 
 void TEditorWindowTest::gammaChangeDevelopsOnce()
@@ -197,6 +219,32 @@ void TEditorWindowTest::gammaChangeDevelopsOnce()
     for (const auto& g : during)
         QVERIFY(g == before);
     QVERIFY(geometry() == before);
+}
+
+// A slider dragged over ten steps develops when the movement pauses, not at every step, and the
+// history and the folder's memory take the drag as one change.
+void TEditorWindowTest::gammaDragDevelopsOnceTheMovementPauses()
+{
+    EditorWindow w;
+    const QString photo = freshPhoto();
+    QVERIFY(w.open(photo));
+    const int developments = w.helper.DevelopmentCount();
+    w.watch();
+    QSlider* gamma = w.bar("TrackBarGamma");
+    const int start = gamma->value();
+    for (int step = 1; step <= 10; ++step) {
+        gamma->setValue(start + 2 * step);
+        QTest::qWait(20);
+    }
+    // Developed well before the delay of the history ends.
+    QTRY_VERIFY_WITH_TIMEOUT(w.images.count() >= 1, kDevelopTimeoutMs);
+    QVERIFY(w.waitIdle());
+    QTest::qWait(300);
+    QVERIFY2(w.helper.DevelopmentCount() - developments >= 1, "the drag is developed");
+    QVERIFY2(w.helper.DevelopmentCount() - developments <= 2,
+        qPrintable(QStringLiteral("%1 developments for one drag").arg(w.helper.DevelopmentCount() - developments)));
+    QCOMPARE(w.helper.HistoryManager().Count(), 1);
+    QCOMPARE(w.stored.count(), 1);
 }
 
 void TEditorWindowTest::undoEnablesRedo()

@@ -204,8 +204,8 @@ TEST_F(EditorController, BlackLevelRangeFollowsTheFilesOwnLevel)
 
 // A correction re-applies the corrections only; a development field re-develops once; a
 // development change that follows a correction within the delay still re-develops; a correction
-// within the delay after a development change does not develop again. The changes go into the
-// edit document alone: no widget takes part.
+// within the delay after a development change does not develop again. Each series of changes
+// makes one history entry. The changes go into the edit document alone: no widget takes part.
 TEST_F(EditorController, WhatAChangeRedevelops)
 {
     const QString path = photo("RAW_KODAK_DC50.KDC");
@@ -238,7 +238,11 @@ TEST_F(EditorController, WhatAChangeRedevelops)
         expectedDevelopments += s.developments;
         ++expectedHistory;
         EXPECT_EQ(helper->DevelopmentCount(), expectedDevelopments) << s.what;
-        EXPECT_EQ(spy->views.size(), views + 1) << s.what << ": one rebuild for a series of changes";
+        // A correction is shown at once, a development when the movement pauses: at most one
+        // picture per change, the last one the view's.
+        EXPECT_GE(spy->views.size(), views + 1) << s.what;
+        EXPECT_LE(spy->views.size(), views + s.changes.size()) << s.what;
+        EXPECT_EQ(spy->views.back(), helper->ViewImage()) << s.what;
         EXPECT_EQ(helper->HistoryManager().Count(), int(expectedHistory)) << s.what;
     }
     EXPECT_EQ(spy->stored.size(), expectedHistory) << "every effective change is remembered for the file";
@@ -248,6 +252,42 @@ TEST_F(EditorController, WhatAChangeRedevelops)
     const Bitmap32 expected = developedAsStored(path, true);
     ASSERT_TRUE(helper->ViewImage());
     EXPECT_TRUE(*helper->ViewImage() == expected);
+}
+
+// The picture does not wait for the history's delay: a correction is shown from the developed
+// picture kept, a development field is developed after a short pause in the movement, and the
+// whole series still makes one history entry and one write of the folder's memory.
+TEST_F(EditorController, ThePictureFollowsBeforeTheHistoryDelay)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    helper->setChangeDelay(3000);
+    const size_t views = spy->views.size();
+    const int stored = int(spy->stored.size());
+
+    change(EditorValue::Brightness, 30);
+    ASSERT_TRUE(waitUntil([&] { return spy->views.size() > views; }, 2500));
+    EXPECT_TRUE(helper->IsChangePending()) << "shown while the history still waits";
+    EXPECT_EQ(helper->DevelopmentCount(), 1);
+
+    change(EditorValue::Gamma, 40);
+    change(EditorValue::Contrast, 20); // carried by the development to come
+    ASSERT_TRUE(waitUntil([&] { return helper->DevelopmentCount() == 2 && !helper->IsBusy(); }, 2500));
+    EXPECT_TRUE(helper->IsChangePending());
+    EXPECT_EQ(helper->HistoryManager().Count(), 0);
+    EXPECT_EQ(int(spy->stored.size()), stored);
+    ASSERT_TRUE(helper->ViewImage());
+    Bitmap32 expected;
+    pipeline::ApplyCorrections(helper->Document().state(), *helper->ImageFromLibraw(), expected, true);
+    EXPECT_TRUE(*helper->ViewImage() == expected) << "the contrast is in the picture developed";
+
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(helper->DevelopmentCount(), 2);
+    EXPECT_EQ(helper->HistoryManager().Count(), 1);
+    EXPECT_EQ(int(spy->stored.size()), stored + 1);
+    EXPECT_TRUE(*helper->ViewImage() == developedAsStored(path, true));
 }
 
 // The levels act on the picture after the colour corrections: that is the picture the levels
@@ -413,6 +453,21 @@ TEST_F(EditorController, ASecondChangeEndsTheRunningDevelopmentEarly)
     EXPECT_EQ(spy->views.size(), views + 1) << "only the newest picture is shown";
     EXPECT_TRUE(spy->errors.isEmpty()) << spy->errors.join('\n').toStdString();
     EXPECT_EQ(helper->HistoryManager().Count(), 2);
+
+    // The same when the development follows the pause in the movement, long before the history
+    // takes the change: the development the newer one supersedes is given up.
+    helper->setChangeDelay(60000);
+    spy->progress.clear();
+    change(EditorValue::Gamma, 30);
+    ASSERT_TRUE(waitUntil([&] { return !spy->progress.empty() && spy->progress.back() > 1; }));
+    EXPECT_EQ(helper->DevelopmentCount(), 4);
+    change(EditorValue::Gamma, 70);
+    ASSERT_TRUE(waitUntil([&] { return helper->DevelopmentCount() == 5 && !helper->IsBusy(); }));
+    EXPECT_EQ(helper->CancelledDevelopmentCount(), 2);
+    EXPECT_EQ(spy->views.size(), views + 2);
+    EXPECT_EQ(helper->HistoryManager().Count(), 2) << "the history still waits";
+    helper->UpdateData();
+    EXPECT_EQ(helper->HistoryManager().Count(), 3) << "one entry for both changes";
 }
 
 TEST_F(EditorController, AFileThatCannotBeOpenedLeavesThePreviousOne)
