@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include "FolderFixture.h"
+#include "BenchSamples.h"
 #include "TestSamples.h"
 #include "browse/FolderListing.h"
 #include "browse/RawExtensions.h"
@@ -244,11 +245,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : test::samplesDir();
-    QStringList samples;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (browse::IsRawFile(fi.fileName()))
-            samples << fi.absoluteFilePath();
-    }
+    const QStringList samples = bench::RawSamplesIn(folder);
     if (samples.isEmpty()) {
         std::fprintf(stderr, "no RAW samples in %s\n", qPrintable(folder));
         return 1;

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "BenchSamples.h"
 #include "TestSamples.h"
 #include "browse/RawExtensions.h"
 #include "browse/ThumbSizeMath.h"
@@ -197,11 +198,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(7, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : test::samplesDir();
-    QStringList samples;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (browse::IsRawFile(fi.fileName()))
-            samples << fi.absoluteFilePath();
-    }
+    const QStringList samples = bench::RawSamplesIn(folder);
     if (samples.isEmpty()) {
         std::fprintf(stderr, "no RAW samples in %s\n", qPrintable(folder));
         return 1;

@@ -149,8 +149,9 @@ TEST(SafeFileWriter, TheFirstWriteIntoAFolderRemovesWhatAKilledWriterLeft)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         touch(path, "left over");
-        if (c.stale)
+        if (c.stale) {
             ASSERT_TRUE(writtenAt(path, old));
+        }
     }
     writeFileSafely(dir.filePath("out.jpg"), bytesOf("picture"), false);
     for (const Case& c : cases) {
