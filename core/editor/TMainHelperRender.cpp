@@ -210,6 +210,11 @@ void TMainHelper::onRendered(const RenderResult& Result)
             emit viewImageChanged(FView);
     } else {
         FLastRender.reset(); // nothing was made of it: the same request may be tried again
+        if (FPreviewShown) {
+            // The photograph could not be developed: its preview does not stay as if it were.
+            FPreviewShown = false;
+            emit viewImageChanged(nullptr);
+        }
     }
     if (FLoading)
         finishLoad();
