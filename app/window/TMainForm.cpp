@@ -217,8 +217,13 @@ void TMainForm::BindEditor()
     };
     FEditorPage->SetActions(std::move(a));
 
-    connect(&h, &editor::TMainHelper::viewImageChanged, this,
-        [this](const editor::BitmapPtr& image) { FImageZoomForm->SetBitmap(image); });
+    connect(&h, &editor::TMainHelper::viewImageChanged, this, [this, &h](const editor::BitmapPtr& image) {
+        FImageZoomForm->SetBitmap(image);
+        // The embedded preview has the developed picture's size: fitted now, the view keeps its
+        // zoom when the picture replaces it.
+        if (h.IsEmbeddedPreviewShown())
+            FImageZoomForm->ScaleFitImg();
+    });
     connect(&h, &editor::TMainHelper::imageLoaded, this, [this] { FImageZoomForm->ScaleFitImg(); });
     connect(&h, &editor::TMainHelper::lockChanged, this, [this](bool locked) { SetLock(locked); });
     connect(&h, &editor::TMainHelper::progressChanged, FImageZoomForm, &TImageZoomForm::SetProgress);

@@ -197,6 +197,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
+    FPreviewShown = false;
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
@@ -277,6 +278,7 @@ void TMainHelper::UnloadImageFromEditor()
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;
+    FPreviewShown = false;
     setBusy(false);
     emit viewImageChanged(nullptr);
 }

@@ -125,6 +125,11 @@ public:
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
+    // The view shows the file's embedded preview while its first development runs: a stand-in
+    // of the development's size, not the developed picture (ViewImage() stays null meanwhile).
+    bool IsEmbeddedPreviewShown() const { return FPreviewShown; }
+    // Tests only: the editor worker waits this long before each development.
+    static void setDevelopDelayForTests(int Milliseconds);
     bool IsBusy() const { return FBusy; }
     bool IsOriginalShown() const { return FOriginalShown; }
     // LibRaw developments of the editor's own decoder and of the compare decoder so far.
@@ -243,6 +248,7 @@ private:
     void requestOriginal();
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
+    void onPreview(uint64_t Generation, BitmapPtr Image);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();
@@ -279,6 +285,7 @@ private:
     bool FBusy = false;
     bool FOriginalShown = false;
     bool FCompareWanted = false;
+    bool FPreviewShown = false;
     int32_t FBlackLevelMinimum = -100;
 
     BitmapPtr FView;

@@ -68,7 +68,8 @@ struct TMainHelper::RenderRequest {
     raw::TRAWParameters Params;
     state::TEditorParamState State;
     bool Crop = true;
-
+    // The first development of a load: the embedded preview is shown while it runs.
+    bool Preview = false;
 };
 
 struct TMainHelper::RenderResult {

@@ -3,13 +3,17 @@
 #include "editor/TMainHelper.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include <QTimer>
 
 #include "editor/TMainHelperParts.h"
 #include "imaging/ImageAdjustments.h"
+#include "imaging/RotateBitmap32.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "state/EditorParamTable.h"
@@ -37,7 +41,37 @@ bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
     return Kept == Wanted || (Wanted.HalfSize && Kept == fullSize);
 }
 
+std::atomic<int> developDelayMs {0};
+
+// The file's embedded preview, upright in the turn of Params and stretched to the size the
+// development with Params will have, so that the view keeps its zoom when the developed picture
+// takes its place. Decoder holds the file just opened, not yet developed. Null when the file has
+// no usable preview.
+BitmapPtr embeddedPreview(const raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
+{
+    int w = 0, h = 0;
+    if (!Decoder.DevelopedSize(Params.HalfSize, w, h) || w <= 0 || h <= 0)
+        return nullptr;
+    raw::TPyLibraw reader;
+    auto preview = std::make_shared<imaging::Bitmap32>();
+    // Decoded toward the box (either way round); the reduction to the exact size follows.
+    const int box = std::max(w, h);
+    if (!reader.LoadThumbnailToIEBitmap(preview.get(), Path, box, box) || preview->isEmpty())
+        return nullptr;
+    const int turns = ((int(Params.Flip) - int(reader.BaseRAWParameters()->Flip)) % 4 + 4) % 4;
+    if (turns != 0)
+        imaging::RotateBitmap32(*preview, turns);
+    // The development's size as the handle reports it may be in the file's own turn.
+    if ((preview->width() > preview->height()) != (w > h) && preview->width() != preview->height())
+        std::swap(w, h);
+    if (!imaging::ResizeBitmap32(preview.get(), w, h, false) || preview->width() != w || preview->height() != h)
+        return nullptr;
+    return preview;
+}
+
 } // namespace
+
+void TMainHelper::setDevelopDelayForTests(int Milliseconds) { developDelayMs.store(std::max(0, Milliseconds)); }
 
 // The document's state needs a development that the last render request does not bring.
 bool TMainHelper::developsAgain()
@@ -62,6 +96,9 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
     state::EditorStateToRAW(req->State, *FParamsDecoder, ForceFullSize);
     req->Params = *FParamsDecoder->RAWParameters();
     req->Crop = Crop;
+    // A stored crop is not shown on the embedded preview: such a photograph waits for its
+    // development, as one without a preview does.
+    req->Preview = FLoading && !FView && (!Crop || req->State.CropRect.isEmpty());
     if (FOrigNeedsUpdate || (FOriginalFlip >= 0 && FOriginalFlip != int(req->Params.Flip))) {
         FOriginalDue = true;
         FOrigNeedsUpdate = false;
@@ -98,6 +135,13 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                 }
             }
             if (!e.Developed || !serves(e.DevelopedParams, job.Params)) {
+                if (job.Preview && !e.Developed) {
+                    if (BitmapPtr preview = embeddedPreview(*e.Decoder, job.Path, job.Params))
+                        QMetaObject::invokeMethod(
+                            this, [this, g = job.Generation, preview] { onPreview(g, preview); }, Qt::QueuedConnection);
+                }
+                for (int waited = 0; waited < developDelayMs.load() && !stop.stop_requested(); waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 auto developed = std::make_shared<imaging::Bitmap32>();
                 *e.Decoder->RAWParameters() = job.Params;
                 e.Decoder->SetStopToken(stop);
@@ -159,12 +203,18 @@ void TMainHelper::onRendered(const RenderResult& Result)
         FImageBeforeLevels = Result.BeforeLevels;
         FView = Result.View;
         FViewIsFullSize = Result.FullSize;
+        FPreviewShown = false;
         if (FOriginalShown)
             FProcessed = FView;
         else
             emit viewImageChanged(FView);
     } else {
         FLastRender.reset(); // nothing was made of it: the same request may be tried again
+        if (FPreviewShown) {
+            // The photograph could not be developed: its preview does not stay as if it were.
+            FPreviewShown = false;
+            emit viewImageChanged(nullptr);
+        }
     }
     if (FLoading)
         finishLoad();
@@ -180,6 +230,15 @@ void TMainHelper::onRendered(const RenderResult& Result)
         storePending();
     if (FOriginalDue)
         requestOriginal();
+}
+
+// The embedded preview of the photograph being loaded: only painted, never kept as the view.
+void TMainHelper::onPreview(uint64_t Generation, BitmapPtr Image)
+{
+    if (Generation != FRenderGeneration || !FLoading || FView || FOriginalShown)
+        return;
+    FPreviewShown = true;
+    emit viewImageChanged(Image);
 }
 
 void TMainHelper::storePending()

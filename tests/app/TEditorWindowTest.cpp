@@ -107,6 +107,7 @@ private slots:
     void initTestCase();
     void init() { dravik::raw::CancelRAWProcessing = false; }
     void openingAPhotographShowsItInTheEditor();
+    void theEmbeddedPreviewShowsFirstAtTheSameFit();
     void brightnessMovesShowAtOnceAndGiveOneHistoryEntry();
     void gammaChangeDevelopsOnce();
     void gammaDragDevelopsOnceTheMovementPauses();
@@ -152,6 +153,47 @@ void TEditorWindowTest::openingAPhotographShowsItInTheEditor()
     QVERIFY(!view->ProgressBar()->isVisible());
     QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("PageControl"))->isEnabled());
     QVERIFY(w.form.findChild<QWidget*>(QStringLiteral("PanelTop"))->isEnabled());
+    QVERIFY(w.messages.isEmpty());
+}
+
+// While the first development runs, the view paints the file's embedded preview at the size the
+// developed picture will have; the picture then takes its place without a change of the fit.
+void TEditorWindowTest::theEmbeddedPreviewShowsFirstAtTheSameFit()
+{
+    EditorWindow w;
+    const QString photo = freshPhoto();
+    dravik::app::TImageZoomForm* view = w.form.EditorZoomView();
+    struct Shown {
+        bool preview;
+        int developments;
+        QSize size;
+        double zoom;
+        QSize viewport;
+    };
+    QList<Shown> shown;
+    QObject::connect(&w.helper, &TMainHelper::viewImageChanged, view, [&](dravik::editor::BitmapPtr image) {
+        if (image)
+            shown.append({w.helper.IsEmbeddedPreviewShown(), w.helper.DevelopmentCount(),
+                QSize(view->Bitmap().width(), view->Bitmap().height()), view->CurrentZoom(),
+                view->ImgView32()->viewport()->size()});
+    });
+    TMainHelper::setDevelopDelayForTests(300);
+    const bool opened = w.open(photo);
+    TMainHelper::setDevelopDelayForTests(0);
+    QVERIFY(opened);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].preview);
+    QCOMPARE(shown[0].developments, 0);
+    QVERIFY(!shown[1].preview);
+    const QSize developed(w.helper.ViewImage()->width(), w.helper.ViewImage()->height());
+    QCOMPARE(shown[0].size, developed);
+    QCOMPARE(shown[1].size, developed);
+    QCOMPARE(shown[0].viewport, shown[1].viewport);
+    QCOMPARE(shown[0].zoom, view->CurrentZoom());
+    QCOMPARE(shown[1].zoom, view->CurrentZoom());
+    QVERIFY(view->IsFitMode());
+    QCOMPARE(static_cast<const void*>(&view->Bitmap()), static_cast<const void*>(w.helper.ViewImage().get()));
+    QCOMPARE(w.helper.HistoryManager().Count(), 0);
     QVERIFY(w.messages.isEmpty());
 }
 

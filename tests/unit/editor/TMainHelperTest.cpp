@@ -597,3 +597,132 @@ TEST_F(EditorController, UnloadDuringALoadAbandonsIt)
     ASSERT_TRUE(load(path));
     EXPECT_TRUE(helper->ViewImage());
 }
+
+// Mean difference of green between two pictures of one size on a coarse grid; with Turned the
+// second is read upside down.
+double coarseDifference(const Bitmap32& a, const Bitmap32& b, bool Turned)
+{
+    double sum = 0;
+    int n = 0;
+    for (int gy = 0; gy < 16; ++gy)
+        for (int gx = 0; gx < 16; ++gx) {
+            const int x = (2 * gx + 1) * a.width() / 32, y = (2 * gy + 1) * a.height() / 32;
+            const int bx = Turned ? b.width() - 1 - x : x, by = Turned ? b.height() - 1 - y : y;
+            const uint32_t pa = a.pixel(x, y), pb = b.pixel(bx, by);
+            sum += std::abs(int((pa >> 8) & 0xFF) - int((pb >> 8) & 0xFF));
+            ++n;
+        }
+    return sum / n;
+}
+
+// What the view showed while a photograph loaded.
+struct LoadSeen {
+    std::vector<BitmapPtr> views;       // every non-null view, in order
+    std::vector<bool> preview;          // marked as the embedded preview when shown
+    std::vector<bool> developedKept;    // the controller held a developed picture then
+    std::vector<int> developments;      // developments begun by then
+};
+
+TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
+{
+    struct Case {
+        const char* name;
+        bool hasPreview;
+    };
+    const Case cases[] = {{"IMG_5952.CR2", true}, {"canon_eos_6d.dng", true}, {"colorchart.dng", false}};
+    int tested = 0;
+    LoadSeen seen; // outlives the controllers that write into it
+    for (const Case& c : cases) {
+        const QString path = photo(c.name);
+        if (path.isEmpty())
+            continue;
+        SCOPED_TRACE(c.name);
+        make();
+        seen = {};
+        QObject::connect(helper.get(), &TMainHelper::viewImageChanged, [&](BitmapPtr b) {
+            if (!b)
+                return;
+            seen.views.push_back(b);
+            seen.preview.push_back(helper->IsEmbeddedPreviewShown());
+            seen.developedKept.push_back(helper->ImageFromLibraw() || helper->ImageBeforeLevels() || helper->ViewImage());
+            seen.developments.push_back(helper->DevelopmentCount());
+        });
+        TMainHelper::setDevelopDelayForTests(300);
+        const bool loaded = load(path);
+        TMainHelper::setDevelopDelayForTests(0);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(spy->errors.isEmpty()) << spy->errors.join('\n').toStdString();
+        ASSERT_TRUE(helper->ViewImage());
+        EXPECT_FALSE(helper->IsEmbeddedPreviewShown());
+        ASSERT_EQ(seen.views.size(), c.hasPreview ? 2u : 1u);
+        EXPECT_EQ(seen.views.back(), helper->ViewImage()) << "the developed picture comes last";
+        EXPECT_FALSE(seen.preview.back());
+        EXPECT_EQ(helper->HistoryManager().Count(), 0);
+        EXPECT_TRUE(spy->stored.isEmpty()) << "nothing to remember for an untouched photograph";
+        if (!c.hasPreview)
+            continue;
+        const BitmapPtr preview = seen.views.front();
+        EXPECT_TRUE(seen.preview.front());
+        EXPECT_EQ(seen.developments.front(), 0) << "shown before the development began";
+        EXPECT_FALSE(seen.developedKept.front()) << "the preview is no developed picture";
+        EXPECT_EQ(preview->width(), helper->ViewImage()->width());
+        EXPECT_EQ(preview->height(), helper->ViewImage()->height());
+        EXPECT_NE(preview, helper->ImageFromLibraw());
+        EXPECT_LT(coarseDifference(*preview, *helper->ViewImage(), false),
+                  coarseDifference(*preview, *helper->ViewImage(), true))
+            << "the preview stands as the developed picture does";
+        ++tested;
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no sample with an embedded preview in " << test::samplesDir().toStdString();
+}
+
+// A stored turn turns the preview with the picture; a stored crop is not shown on it, so that
+// photograph waits for its development.
+TEST_F(EditorController, TheEmbeddedPreviewFollowsAStoredTurnAndGivesWayToACrop)
+{
+    const QString path = photo("IMG_5952.CR2");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample IMG_5952.CR2 not found";
+    ASSERT_TRUE(load(path));
+    helper->Rotate(true);
+    ASSERT_TRUE(idle());
+    helper->UnloadImageFromEditor(); // the turn goes into the folder's memory
+
+    std::vector<std::pair<BitmapPtr, bool>> views; // outlives the controllers that write into it
+    for (bool cropped : {false, true}) {
+        SCOPED_TRACE(cropped ? "cropped" : "turned");
+        if (cropped) {
+            ASSERT_TRUE(load(path));
+            state::EditorCropFields fields = helper->BeginCrop();
+            ASSERT_TRUE(idle());
+            fields.CropRect = {0.1f, 0.1f, 0.6f, 0.7f};
+            fields.CropMode = 0;
+            helper->EndCrop(true, fields);
+            ASSERT_TRUE(idle());
+            helper->UnloadImageFromEditor();
+        }
+        make();
+        views.clear();
+        QObject::connect(helper.get(), &TMainHelper::viewImageChanged, [&](BitmapPtr b) {
+            if (b)
+                views.push_back({b, helper->IsEmbeddedPreviewShown()});
+        });
+        TMainHelper::setDevelopDelayForTests(300);
+        const bool loaded = load(path);
+        TMainHelper::setDevelopDelayForTests(0);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(helper->ViewImage());
+        EXPECT_GT(helper->ViewImage()->height(), helper->ViewImage()->width()) << "the stored turn";
+        ASSERT_EQ(views.size(), cropped ? 1u : 2u);
+        if (!cropped) {
+            const Bitmap32& preview = *views.front().first;
+            EXPECT_TRUE(views.front().second);
+            ASSERT_EQ(preview.width(), helper->ViewImage()->width());
+            ASSERT_EQ(preview.height(), helper->ViewImage()->height());
+            EXPECT_LT(coarseDifference(preview, *helper->ViewImage(), false),
+                      coarseDifference(preview, *helper->ViewImage(), true))
+                << "the preview stands as the developed picture does";
+        }
+    }
+}
