@@ -33,6 +33,16 @@ run() {
     cat "$work/time"
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
+# editor_peak LABEL FILE: the smallest peak of the editor with FILE open against dcraw_emu's.
+editor_peak() {
+    local m m_editor=1e12 m_theirs=1e12
+    for ((i = 0; i < rounds; i++)); do
+        read -r _ m < <(run "$bench" --memory "$2"); m_editor=$(min "$m_editor" "$m")
+        read -r _ m < <(run dcraw_emu -Z "$work/theirs.ppm" "$2"); m_theirs=$(min "$m_theirs" "$m")
+    done
+    awk -v l="$1" -v c="$m_editor" -v d="$m_theirs" 'BEGIN {
+        printf "editor with %s open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", l, c / 1024, d / 1024, c / d }'
+}
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
 raw=$samples/IMG_5952.CR2
@@ -58,22 +68,10 @@ fi
 # beside the photograph.
 if [[ -f "$raw" ]]; then
     cp "$raw" "$work/IMG_5952.CR2"
-    m_editor=1e12 m_theirs=1e12
-    for ((i = 0; i < rounds; i++)); do
-        read -r _ m < <(run "$bench" --memory "$work/IMG_5952.CR2"); m_editor=$(min "$m_editor" "$m")
-        read -r _ m < <(run dcraw_emu -Z "$work/theirs.ppm" "$work/IMG_5952.CR2"); m_theirs=$(min "$m_theirs" "$m")
-    done
-    awk -v c="$m_editor" -v d="$m_theirs" 'BEGIN {
-        printf "editor with IMG_5952.CR2 open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", c / 1024, d / 1024, c / d }'
+    editor_peak "IMG_5952.CR2" "$work/IMG_5952.CR2"
 fi
 
 dng=$work/synthetic-24mp.dng
 "$bench" --write-dng "$dng"
-m_editor=1e12 m_theirs=1e12
-for ((i = 0; i < rounds; i++)); do
-    read -r _ m < <(run "$bench" --memory "$dng"); m_editor=$(min "$m_editor" "$m")
-    read -r _ m < <(run dcraw_emu -Z "$work/theirs.ppm" "$dng"); m_theirs=$(min "$m_theirs" "$m")
-done
-awk -v c="$m_editor" -v d="$m_theirs" 'BEGIN {
-    printf "editor with a 24 MP DNG open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", c / 1024, d / 1024, c / d }'
+editor_peak "a 24 MP DNG" "$dng"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
