@@ -23,6 +23,7 @@
 #include "widgets/SpinEditDescription.h"
 #include "widgets/TsKdSpinEdit.h"
 #include "state/EditorParamTable.h"
+#include "state/TPresets.h"
 
 namespace dravik::app {
 
@@ -178,29 +179,14 @@ void TEditorPage::BuildToolRow(QWidget& host)
     row->addStretch(1);
     host.setLayout(row.release());
 
-    connect(FButtonUndo, &QToolButton::clicked, this, [this] {
-        if (FActions.UndoRedo)
-            FActions.UndoRedo(true);
-    });
-    connect(FButtonRedo, &QToolButton::clicked, this, [this] {
-        if (FActions.UndoRedo)
-            FActions.UndoRedo(false);
-    });
+    connect(FButtonUndo, &QToolButton::clicked, this, [this] { emit undoRedoRequested(true); });
+    connect(FButtonRedo, &QToolButton::clicked, this, [this] { emit undoRedoRequested(false); });
     connect(FButtonRotateCW, &QToolButton::clicked, this, [this] { ButtonRotateCCWClick(FButtonRotateCW); });
     connect(FButtonRotateCCW, &QToolButton::clicked, this, [this] { ButtonRotateCCWClick(FButtonRotateCCW); });
     connect(FButtonResetParams, &QToolButton::clicked, this, [this] { ButtonResetParamsClick(); });
-    connect(FButtonCompare, &QToolButton::pressed, this, [this] {
-        if (FActions.ShowOriginal)
-            FActions.ShowOriginal();
-    });
-    connect(FButtonCompare, &QToolButton::released, this, [this] {
-        if (FActions.HideOriginal)
-            FActions.HideOriginal();
-    });
-    connect(FButtonCrop, &QToolButton::clicked, this, [this] {
-        if (FActions.Crop)
-            FActions.Crop();
-    });
+    connect(FButtonCompare, &QToolButton::pressed, this, &TEditorPage::originalShowRequested);
+    connect(FButtonCompare, &QToolButton::released, this, &TEditorPage::originalHideRequested);
+    connect(FButtonCrop, &QToolButton::clicked, this, &TEditorPage::cropRequested);
 }
 
 void TEditorPage::AddSection(QWidget& panel, QGridLayout& grid, int& row, const QString& caption)
@@ -292,14 +278,8 @@ QWidget* TEditorPage::BuildParameterPanel()
     presetRow->addWidget(FButtonEditorPresetDelete);
     v->addLayout(presetRow.release());
     connect(FCB_EditorPreset, &QComboBox::currentIndexChanged, this, [this] { CB_EditorPresetChange(); });
-    connect(FButtonEditorPresetSave, &QToolButton::clicked, this, [this] {
-        if (FActions.PresetSave)
-            FActions.PresetSave();
-    });
-    connect(FButtonEditorPresetDelete, &QToolButton::clicked, this, [this] {
-        if (FActions.PresetDelete)
-            FActions.PresetDelete();
-    });
+    connect(FButtonEditorPresetSave, &QToolButton::clicked, this, &TEditorPage::presetSaveRequested);
+    connect(FButtonEditorPresetDelete, &QToolButton::clicked, this, &TEditorPage::presetDeleteRequested);
 
     auto tabs = std::make_unique<QTabWidget>(panel.get());
     FPageControlEditor = named(std::move(tabs), "PageControlEditor");
@@ -418,18 +398,12 @@ QWidget* TEditorPage::BuildParameterPanel()
         "ButtonEditorBatchProc");
     for (QPushButton* b : {saveAs, oneClick, batch})
         v->addWidget(b);
-    connect(saveAs, &QPushButton::clicked, this, [this] {
-        if (FActions.SaveAsImage)
-            FActions.SaveAsImage();
-    });
-    connect(oneClick, &QPushButton::clicked, this, [this] {
-        if (FActions.SaveOneClick)
-            FActions.SaveOneClick();
-    });
-    connect(batch, &QPushButton::clicked, this, [this] {
-        if (FActions.BatchProcessing)
-            FActions.BatchProcessing();
-    });
+    FButtonEditorSaveAsImg = saveAs;
+    FButtonSaveOneClick = oneClick;
+    FButtonEditorBatchProc = batch;
+    connect(saveAs, &QPushButton::clicked, this, &TEditorPage::saveAsImageRequested);
+    connect(oneClick, &QPushButton::clicked, this, &TEditorPage::saveOneClickRequested);
+    connect(batch, &QPushButton::clicked, this, &TEditorPage::batchProcessingRequested);
 
     panel->setLayout(v.release());
     return panel.release();
@@ -570,14 +544,14 @@ void TEditorPage::SpinEditChange(TsKdSpinEdit* Sender)
 void TEditorPage::CB_EditorPresetChange()
 {
     UpdatePresetDeleteButton();
-    if (FActions.PresetChanged)
-        FActions.PresetChanged();
+    emit presetChanged();
 }
 
 void TEditorPage::UpdatePresetDeleteButton()
 {
     const int index = FCB_EditorPreset->currentIndex();
-    const bool standard = FActions.IsStandardPreset ? FActions.IsStandardPreset(index) : true;
+    const state::TPresetEntry* entry = FEditorPresets ? FEditorPresets->Entry(index) : nullptr;
+    const bool standard = !entry || entry->IsStandard;
     FButtonEditorPresetDelete->setEnabled(index >= 0 && !standard);
 }
 
@@ -590,16 +564,14 @@ void TEditorPage::UpdateHistoryButtons(bool CanUndo, bool CanRedo)
 void TEditorPage::ButtonRotateCCWClick(QObject* Sender)
 {
     // The controller turns the picture and its crop frame and re-develops at once.
-    if (FActions.Rotate)
-        FActions.Rotate(Sender == FButtonRotateCW);
+    emit rotateRequested(Sender == FButtonRotateCW);
 }
 
 void TEditorPage::ButtonResetParamsClick()
 {
     if (!AskQuestion(QStringLiteral("Вы действительно хотите выполнить сброс всех настроек?")))
         return;
-    if (FActions.ResetParams)
-        FActions.ResetParams();
+    emit resetParamsRequested();
 }
 
 // What the controls show

@@ -21,6 +21,10 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 
+namespace dravik::state {
+class TPresets;
+}
+
 namespace dravik::app {
 
 class TsKdSpinEdit;
@@ -33,33 +37,15 @@ struct EditorSliderDescription;
 // Its controls are views of the edit document given to Bind: a control the user moves writes its
 // one value into the document, and every change of the document is shown again by ShowState
 // with the controls' signals blocked, so nothing echoes back. What a button sets in motion (an
-// undo, a turn, a preset) goes to the editor controller through the Actions.
+// undo, a turn, a preset) is one of the page's signals; the window connects them.
 class TEditorPage : public QWidget, public editor::TEditorForm {
     Q_OBJECT
 public:
-    // What the page asks of the editor controller and of the main window.
-    struct Actions {
-        std::function<void()> PresetChanged;     // the controller's part of CB_EditorPresetChange
-        std::function<void()> PresetSave;        // ButtonEditorPresetSaveClick
-        std::function<void()> PresetDelete;      // ButtonEditorPresetDeleteClick
-        std::function<void(bool Undo)> UndoRedo; // ButtonUndoRedoClick
-        std::function<void(bool Clockwise)> Rotate;
-        std::function<void()> ResetParams;       // after the question was answered Yes
-        std::function<void()> ShowOriginal;
-        std::function<void()> HideOriginal;
-        std::function<void()> Crop;
-        std::function<void()> SaveAsImage;
-        std::function<void()> SaveOneClick;
-        std::function<void()> BatchProcessing;
-        // Whether a preset list entry is one of the two standard ones.
-        std::function<bool(int Index)> IsStandardPreset;
-    };
-
     explicit TEditorPage(QWidget* parent = nullptr);
     ~TEditorPage() override;
 
-    void SetActions(Actions actions) { FActions = std::move(actions); }
-    Actions& GetActions() { return FActions; }
+    // The editor's preset list: the delete button stays off for its standard entries.
+    void SetEditorPresets(const state::TPresets* Presets) { FEditorPresets = Presets; }
     // The main menu's quick-preview item, checked while the editor develops at half size.
     void SetQuickPreviewAction(QAction* action) { FQuickPreview = action; }
     QAction* QuickPreviewAction() const { return FQuickPreview; }
@@ -102,6 +88,9 @@ public:
     QToolButton* ButtonUndo() const { return FButtonUndo; }
     QToolButton* ButtonRedo() const { return FButtonRedo; }
     QToolButton* ButtonEditorPresetDelete() const { return FButtonEditorPresetDelete; }
+    QPushButton* ButtonEditorSaveAsImg() const { return FButtonEditorSaveAsImg; }
+    QPushButton* ButtonSaveOneClick() const { return FButtonSaveOneClick; }
+    QPushButton* ButtonEditorBatchProc() const { return FButtonEditorBatchProc; }
     // The text of LabelExpCorr for an exposure shift.
     static QString ExposureLabelText(int ExposureShift);
 
@@ -118,6 +107,23 @@ public:
     bool askPresetName(QString& Name) override;
     state::DialogAnswer messageBox(const QString& Text, const QString& Caption, state::DialogIcon Icon,
         state::DialogButtons Buttons) override;
+
+signals:
+    // The preset chosen in CB_EditorPreset changed (the delete button already follows it).
+    void presetChanged();
+    void presetSaveRequested();
+    void presetDeleteRequested();
+    void undoRedoRequested(bool Undo);
+    void rotateRequested(bool Clockwise);
+    // The user answered Yes to resetting every setting.
+    void resetParamsRequested();
+    // ButtonCompare pressed and released.
+    void originalShowRequested();
+    void originalHideRequested();
+    void cropRequested();
+    void saveAsImageRequested();
+    void saveOneClickRequested();
+    void batchProcessingRequested();
 
 private:
     struct SliderRow {
@@ -137,7 +143,7 @@ private:
 
     editor::EditDocument* FDoc = nullptr;
     const TsKdSpinEdit* FTyping = nullptr; // the number field whose text moves its track bar now
-    Actions FActions;
+    const state::TPresets* FEditorPresets = nullptr;
     QAction* FQuickPreview = nullptr;
     std::map<state::EditorValue, SliderRow> FRows;
     std::unique_ptr<state::PresetComboBox> FEditorPresetCombo;
@@ -164,6 +170,9 @@ private:
     QToolButton* FButtonResetParams = nullptr;
     QToolButton* FButtonCompare = nullptr;
     QToolButton* FButtonCrop = nullptr;
+    QPushButton* FButtonEditorSaveAsImg = nullptr;
+    QPushButton* FButtonSaveOneClick = nullptr;
+    QPushButton* FButtonEditorBatchProc = nullptr;
 };
 
 } // namespace dravik::app

@@ -79,8 +79,12 @@ public:
     void ShowFullSizeNotice(bool on);
     void SetDevelopProgress(int position, int maximum);
     bool FullSizeNoticeShown() const { return FFullSizeNotice; }
-    // Where the film strip goes while the page is shown.
+    // Where the film strip and the editor's zoom view go while the page is shown.
     QWidget* PanelSaveBottom() const { return FPanelSaveBottom; }
+    QWidget* PanelImgSaveOrig() const { return FPanelOrig; }
+    QComboBox* CB_SavePreset() const { return FPresetBox; }
+    QPushButton* ButtonSavePresetDelete() const { return FPresetDelete; }
+    QPushButton* ButtonSaveAsImg() const { return FSaveButton; }
 
     // SavePageControls: the transfers of the save state read and write these controls.
     bool isFormatChecked(state::TImgFormat format) const override;

@@ -52,6 +52,7 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
             bottom->setLayout(new QVBoxLayout);
         bottom->layout()->addWidget(strip);
     }
+    Form.SetFilmStrip(strip);
     auto helper = std::make_shared<TBrowserHelper>(page, strip, &Helper.ParamsLastUsed());
 
     TMainForm* form = &Form;
@@ -72,15 +73,16 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
     });
     QObject::connect(page, &TBrowserPage::ThumbnailsLoadFinished, page, [helper] { helper->BottomBrowserUpdate(false, false); });
 
-    TMainForm::Hooks& hooks = Form.GetHooks();
-    hooks.LeaveBrowser = [form, h, page] {
-        // The grid's selection becomes the selected photograph, without a message.
-        const QString selected = page->SelectedFilePath();
-        if (!selected.isEmpty())
-            h->setPathSelectedImg(selected);
-        return form->IsPhotographChosen();
-    };
-    hooks.SyncBrowserSelection = [h, page] {
+    QObject::connect(&Form, &TMainForm::PageLeaving, page, [h, page](int from) {
+        if (from == TMainForm::pgBrowser) {
+            // The grid's selection becomes the selected photograph, without a message; the
+            // window then checks that there is one.
+            const QString selected = page->SelectedFilePath();
+            if (!selected.isEmpty())
+                h->setPathSelectedImg(selected);
+            return;
+        }
+        // Any other page: the photograph is selected in the grid again, ready for the browser.
         const QString name = QFileInfo(h->PathSelectedImg()).fileName();
         if (name.isEmpty())
             return;
@@ -90,14 +92,11 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
         const int row = page->Grid().GetImageIndexByCaption(name);
         if (row >= 0)
             page->GridView()->setCurrentIndex(page->Grid().index(row));
-    };
-    const auto previousShown = hooks.PageShown;
-    hooks.PageShown = [previousShown, page](int shown) {
-        if (previousShown)
-            previousShown(shown);
+    });
+    QObject::connect(&Form, &TMainForm::PageChanged, page, [page](int shown) {
         if (shown == TMainForm::pgBrowser)
             page->RefreshMarks(); // the marks of photographs edited or saved meanwhile
-    };
+    });
 
     QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [helper, h](const QString& path) {
         helper->SetEditorFiles(h->PathSelectedImg(), path, QFileInfo(path).absolutePath() + QLatin1Char('/'));

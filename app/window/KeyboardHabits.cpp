@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeySequence>
+#include <QPushButton>
 
 #include "TMainForm.h"
 #include "TPyPopupMenu.h"
@@ -22,37 +23,44 @@ bool onPhotographPage(const TMainForm& Form)
     return Form.ActivePage() == TMainForm::pgEditor || Form.ActivePage() == TMainForm::pgSave;
 }
 
-// A button of a page, when it can be pressed now (the window is not locked).
-QAbstractButton* pageButton(const TMainForm& Form, int Page, const char* Name)
+// A page's button, when it can be pressed now (the window is not locked).
+QAbstractButton* enabled(QAbstractButton* Button)
 {
-    QWidget* page = Form.PageWidget(Page);
-    auto* button = page ? page->findChild<QAbstractButton*>(QString::fromLatin1(Name)) : nullptr;
-    return button && button->isEnabled() ? button : nullptr;
+    return Button && Button->isEnabled() ? Button : nullptr;
+}
+
+TSavePage* savePage(const TMainForm& Form)
+{
+    return qobject_cast<TSavePage*>(Form.PageWidget(TMainForm::pgSave));
 }
 
 void openNeighbour(TMainForm& Form, int Step)
 {
     // The strip travels with the pages; it is disabled with them while a photograph loads.
-    auto* strip = Form.findChild<BrowserFilmStrip*>();
+    auto* strip = qobject_cast<BrowserFilmStrip*>(Form.FilmStrip());
     if (strip && strip->isEnabled())
         strip->ChooseNeighbour(Step);
 }
 
 void saveAsImage(TMainForm& Form)
 {
-    const int page = Form.ActivePage();
-    if (QAbstractButton* b = pageButton(Form, page, page == TMainForm::pgSave ? "ButtonSaveAsImg" : "ButtonEditorSaveAsImg"))
+    QAbstractButton* button = nullptr;
+    if (TSavePage* save = savePage(Form); save && Form.ActivePage() == TMainForm::pgSave)
+        button = save->ButtonSaveAsImg();
+    else if (Form.ActivePage() == TMainForm::pgEditor)
+        button = Form.EditorPage()->ButtonEditorSaveAsImg();
+    if (QAbstractButton* b = enabled(button))
         b->click();
 }
 
 void saveOneClick(TMainForm& Form)
 {
-    QAbstractButton* button = pageButton(Form, TMainForm::pgEditor, "ButtonSaveOneClick");
-    auto* savePage = qobject_cast<TSavePage*>(Form.PageWidget(TMainForm::pgSave));
-    if (!button || !savePage)
+    QAbstractButton* button = enabled(Form.EditorPage()->ButtonSaveOneClick());
+    TSavePage* save = savePage(Form);
+    if (!button || !save)
         return;
     // A menu, when one is needed, opens under the button while it is on screen.
-    savePage->SaveOneClickAgain(button->isVisible() ? button : nullptr);
+    save->SaveOneClickAgain(button->isVisible() ? button : nullptr);
 }
 
 // Full screen over the window's own state: the maximized state and the normal place and size

@@ -4,7 +4,6 @@
 
 #include <QSignalBlocker>
 
-#include "editor/TEditorPage.h"
 #include "editor/TLevelsForm.h"
 #include "editor/TMainHelper.h"
 #include "widgets/TImageZoomForm.h"
@@ -15,8 +14,7 @@ namespace dravik::app {
 void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
 {
     auto* levels = new TLevelsForm;
-    TEditorPage* page = Form.EditorPage();
-    page->SetLevelsPanel(levels);
+    Form.SetLevelsPanel(levels);
 
     // The panel works on a copy of the picture the levels act on (the developed one after the
     // colour corrections, made by the controller's worker): it shows that picture's histogram and
@@ -58,9 +56,6 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
         levels->UpdateLevels();
     });
 
-    TMainForm::Hooks& hooks = Form.GetHooks();
-    hooks.LevelsPickerDown = [levels] { return levels->IsPickerActive(); };
-    hooks.LevelsPickerArmed = [levels] { return levels->IsPickerActive(); };
     QObject::connect(Form.EditorZoomView(), &TImageZoomForm::ColorPickRequested, levels,
                      [h, levels](QPoint pos) {
                          const editor::BitmapPtr view = h->ViewImage();

@@ -11,7 +11,7 @@ namespace dravik::app {
 TPrintPage* InstallPrintPage(TMainForm& Form, editor::TMainHelper& Helper)
 {
     auto* page = new TPrintPage;
-    Form.SetPageWidget(TMainForm::pgPrint, page);
+    Form.SetPageWidget(TMainForm::pgPrint, page, page->PanelImgPrint(), page->PanelPrintBottom());
     page->FillPrinters();
     auto full = std::make_shared<editor::BitmapPtr>();
     // The page keeps the full-size picture the controller gave last; printing works on a copy.

@@ -33,7 +33,7 @@ struct FullImage {
 TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
 {
     auto* page = new TSavePage;
-    Form.SetPageWidget(TMainForm::pgSave, page);
+    Form.SetPageWidget(TMainForm::pgSave, page, page->PanelImgSaveOrig(), page->PanelSaveBottom());
     auto full = std::make_shared<FullImage>();
     editor::TMainHelper* h = &Helper;
     TMainForm* form = &Form;
@@ -51,7 +51,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     TEditorPage* editorPage = Form.EditorPage();
     editorPage->SaveStateFromForm = [page] { return page->SaveStateFromForm(); };
     editorPage->SaveStateToForm = [page](const state::TSaveParamState& s) { page->SaveStateToForm(s); };
-    full->Combo = std::make_unique<QtPresetComboBox>(*page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset")),
+    full->Combo = std::make_unique<QtPresetComboBox>(*page->CB_SavePreset(),
                                                      [page] { page->CB_SavePresetChange(); });
     editorPage->SetSavePresetComboBox(full->Combo.get());
     page->setPresets(&Helper.PresetsSave());
@@ -92,7 +92,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     QObject::connect(&Helper, &editor::TMainHelper::progressChanged, page, &TSavePage::SetDevelopProgress);
     QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, page, [page] { page->OptimNeedsUpdate = true; });
     QObject::connect(&Form, &TMainForm::SaveOneClickRequested, page, [page, editorPage] {
-        page->ButtonSaveOneClickClick(editorPage->findChild<QWidget*>(QStringLiteral("ButtonSaveOneClick")));
+        page->ButtonSaveOneClickClick(editorPage->ButtonSaveOneClick());
     });
     QObject::connect(page, &TSavePage::presetSaveRequested, page, [h, page] {
         try {
@@ -102,9 +102,8 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
         }
     });
     QObject::connect(page, &TSavePage::presetDeleteRequested, page, [h, page] {
-        auto* box = page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset"));
-        if (h->PresetsSave().DeleteConfirmed(box->currentText()))
-            page->findChild<QPushButton*>(QStringLiteral("ButtonSavePresetDelete"))->setEnabled(false);
+        if (h->PresetsSave().DeleteConfirmed(page->CB_SavePreset()->currentText()))
+            page->ButtonSavePresetDelete()->setEnabled(false);
     });
     return page;
 }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -28,8 +26,8 @@
 #include "TPlaceholderPage.h"
 #include "TPyPopupMenu.h"
 #include "editor/TEditorPage.h"
+#include "editor/TLevelsForm.h"
 #include "editor/TMainHelper.h"
-#include "service/RunCounters.h"
 #include "state/TPresets.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
@@ -47,9 +45,6 @@ constexpr int kResizeBorder = 5;
 const char* const kPageCaptions[] = {"ПРОСМОТР", "РЕДАКТОР", "СОХРАНЕНИЕ", "ПЕЧАТЬ"};
 const char* const kPageButtonNames[] = {"ButtonPageView", "ButtonPageEditor", "ButtonPageSave", "ButtonPagePrint"};
 const char* const kPageNames[] = {"PageBrowser", "PageEditor", "PageSave", "PagePrint"};
-// Where the editor's zoom view and the bottom thumbnail strip go on each page (none on the browser).
-const char* const kZoomViewPanels[] = {"", "PanelImgEditor", "PanelImgSaveOrig", "PanelImgPrint"};
-const char* const kBottomPanels[] = {"", "PanelEditorBottom", "PanelSaveBottom", "PanelPrintBottom"};
 
 // Web addresses: the settings value and our default.
 struct WebAddressEntry {
@@ -96,36 +91,6 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     resize(kDesignedSize);
     setFont(MainWindowFont());
 
-    // Default hooks: the real system.
-    FHooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
-    FHooks.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FHooks.GetRunsCount = [] { return service::GetRunsCount(); };
-    FHooks.GetSocialN = [] { return service::GetSocialN(); };
-    FHooks.IsFirstRun = [] { return service::IsFirstRun(); };
-    FHooks.LeaveEditor = [this] {
-        if (!FMainHelper.PathCurrentImg().isEmpty()) {
-            try {
-                FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
-            } catch (const std::exception&) {
-                // A folder that cannot be written keeps nothing; the page still changes.
-            }
-        }
-    };
-    FHooks.LeaveBrowser = [this] { return IsPhotographChosen(); };
-    FHooks.StoreStatesOnClose = [this] {
-        // An error in the first skips the second.
-        if (!FMainHelper.PathCurrentImg().isEmpty())
-            FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
-        FMainHelper.ParamsLastUsed().WriteLastSaveParams();
-    };
-    FHooks.OpenPhoto = [this](const QString& path) {
-        FMainHelper.setPathSelectedImg(path);
-        if (ActivePage() == pgEditor)
-            PageChangeStep(pgEditor);
-        else
-            ShowPage(pgEditor); // the command line's photograph: no grid selection to check
-    };
-
     auto central = std::make_unique<QWidget>(this);
     central->setObjectName(QStringLiteral("PanelMain"));
     auto layout = std::make_unique<QVBoxLayout>();
@@ -158,11 +123,13 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     FImageZoomForm = view.release();
     FImageZoomForm->setObjectName(QStringLiteral("ImageZoomFormEditor"));
     FImageZoomForm->ChangeParentTo(FEditorPage->PanelImgEditor());
+    FZoomViewPlaces[pgEditor] = FEditorPage->PanelImgEditor();
+    FStripPlaces[pgEditor] = FEditorPage->PanelEditorBottom();
     // Image clicks go to the levels pickers only on the editor page's levels tab.
-    FImageZoomForm->IsPickerButtonDown = [this] { return FHooks.LevelsPickerDown && FHooks.LevelsPickerDown(); };
+    FImageZoomForm->IsPickerButtonDown = [this] { return FLevelsPanel && FLevelsPanel->IsPickerActive(); };
     FImageZoomForm->IsPickerArmed = [this] {
-        return ActivePage() == pgEditor && FEditorPage->PageControlEditor()->currentIndex() == 2
-            && FHooks.LevelsPickerArmed && FHooks.LevelsPickerArmed();
+        return ActivePage() == pgEditor && FEditorPage->PageControlEditor()->currentIndex() == 2 && FLevelsPanel
+            && FLevelsPanel->IsPickerActive();
     };
 
     auto timer = std::make_unique<QTimer>(this);
@@ -190,32 +157,28 @@ void TMainForm::BindEditor()
     h.setForm(FEditorPage);
     FEditorPage->Bind(h.Document());
     h.SetQuickPreview(MenuItemQuickPreview()->isChecked(), false);
-    TEditorPage::Actions a;
-    a.PresetChanged = [&h] { h.EditorPresetChanged(); };
-    a.PresetSave = [this] { ButtonEditorPresetSaveClick(); };
-    a.PresetDelete = [this] { ButtonEditorPresetDeleteClick(); };
-    a.UndoRedo = [&h](bool undo) {
+    TEditorPage* page = FEditorPage;
+    page->SetEditorPresets(&h.PresetsEditor());
+    connect(page, &TEditorPage::presetChanged, &h, &editor::TMainHelper::EditorPresetChanged);
+    connect(page, &TEditorPage::presetSaveRequested, this, &TMainForm::ButtonEditorPresetSaveClick);
+    connect(page, &TEditorPage::presetDeleteRequested, this, &TMainForm::ButtonEditorPresetDeleteClick);
+    connect(page, &TEditorPage::undoRedoRequested, &h, [&h](bool undo) {
         if (undo)
             h.Undo();
         else
             h.Redo();
-    };
-    a.Rotate = [&h](bool clockwise) { h.Rotate(clockwise); };
-    a.ResetParams = [&h] { h.ResetAll(); };
-    a.ShowOriginal = [&h] { h.ShowOriginalImage(); };
-    a.HideOriginal = [&h] { h.HideOriginalImage(); };
-    a.Crop = [this] { emit CropRequested(FEditorPage->PanelImgEditor()); };
-    a.SaveAsImage = [this] {
+    });
+    connect(page, &TEditorPage::rotateRequested, &h, &editor::TMainHelper::Rotate);
+    connect(page, &TEditorPage::resetParamsRequested, &h, &editor::TMainHelper::ResetAll);
+    connect(page, &TEditorPage::originalShowRequested, &h, &editor::TMainHelper::ShowOriginalImage);
+    connect(page, &TEditorPage::originalHideRequested, &h, &editor::TMainHelper::HideOriginalImage);
+    connect(page, &TEditorPage::cropRequested, this, [this] { emit CropRequested(FEditorPage->PanelImgEditor()); });
+    connect(page, &TEditorPage::saveAsImageRequested, this, [this] {
         PageButton(pgSave)->click();
         FImageZoomForm->setFocus();
-    };
-    a.SaveOneClick = [this] { emit SaveOneClickRequested(); };
-    a.BatchProcessing = [this] { emit BatchProcessingRequested(); };
-    a.IsStandardPreset = [&h](int index) {
-        const state::TPresetEntry* e = h.PresetsEditor().Entry(index);
-        return !e || e->IsStandard;
-    };
-    FEditorPage->SetActions(std::move(a));
+    });
+    connect(page, &TEditorPage::saveOneClickRequested, this, &TMainForm::SaveOneClickRequested);
+    connect(page, &TEditorPage::batchProcessingRequested, this, &TMainForm::BatchProcessingRequested);
 
     connect(&h, &editor::TMainHelper::viewImageChanged, this, [this, &h](const editor::BitmapPtr& image) {
         FImageZoomForm->SetBitmap(image);
@@ -418,12 +381,18 @@ QString TMainForm::WelcomeAddress()
 
 int TMainForm::AskMessage(const QString& Title, const QString& Text, int Icon, int Buttons)
 {
-    if (FHooks.MessageBox)
-        return FHooks.MessageBox(Title, Text, Icon, Buttons);
-    QMessageBox box(QMessageBox::Icon(Icon), Title, Text, QMessageBox::StandardButtons(Buttons), this);
-    if (Buttons & QMessageBox::No)
-        box.setDefaultButton(QMessageBox::No);
-    return box.exec();
+    return FPlatform->MessageBox(this, Title, Text, Icon, Buttons);
+}
+
+void TMainForm::SetPlatform(WindowPlatform* Platform)
+{
+    FPlatform = Platform ? Platform : &FSystemPlatform;
+}
+
+void TMainForm::SetLevelsPanel(TLevelsForm* Panel)
+{
+    FLevelsPanel = Panel;
+    FEditorPage->SetLevelsPanel(Panel);
 }
 
 void TMainForm::MenuItemClick(int Tag)
@@ -433,7 +402,7 @@ void TMainForm::MenuItemClick(int Tag)
     case mtSite:
     case mtSupport:
     case mtFeature:
-        FHooks.OpenUrl(QUrl(WebAddress(Tag)));
+        FPlatform->OpenUrl(QUrl(WebAddress(Tag)));
         break;
     case mtCheckUpdates:
         emit UpdateDialogRequested();
@@ -454,11 +423,9 @@ void TMainForm::MenuItemClick(int Tag)
         if (AskMessage(QStringLiteral("Dravik"), question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
             break;
-        const bool restored = FHooks.RestoreHiddenDialogs
-            ? FHooks.RestoreHiddenDialogs()
-            : (state::SettingsStore::RegDeleteValue(QStringLiteral("ReviewNoShow")),
-                  state::SettingsStore::RegDeleteValue(QStringLiteral("ZelmarNewsCheck")),
-                  state::SettingsStore::KeyReadable());
+        state::SettingsStore::RegDeleteValue(QStringLiteral("ReviewNoShow"));
+        state::SettingsStore::RegDeleteValue(QStringLiteral("ZelmarNewsCheck"));
+        const bool restored = state::SettingsStore::KeyReadable();
         if (restored)
             AskMessage(QStringLiteral("Dravik"), QStringLiteral("Отображение всех диалоговых окон восстановлено."),
                 QMessageBox::Information, QMessageBox::Ok);
@@ -469,10 +436,12 @@ void TMainForm::MenuItemClick(int Tag)
     }
 }
 
-void TMainForm::SetPageWidget(int Index, QWidget* Page)
+void TMainForm::SetPageWidget(int Index, QWidget* Page, QWidget* ZoomViewPlace, QWidget* StripPlace)
 {
     if (Index < 0 || Index >= kPageCount || Index == pgEditor || !Page)
         return;
+    FZoomViewPlaces[size_t(Index)] = ZoomViewPlace;
+    FStripPlaces[size_t(Index)] = StripPlace;
     QWidget* old = FPageControl->widget(Index);
     const bool current = FPageControl->currentIndex() == Index;
     FPageControl->insertWidget(Index, Page);
@@ -510,16 +479,14 @@ void TMainForm::ButtonPageViewClick(int Page)
         keepButtons();
         return;
     }
-    if (from != pgBrowser) {
-        if (from == pgEditor && FHooks.LeaveEditor)
-            FHooks.LeaveEditor();
-        if (FHooks.SyncBrowserSelection)
-            FHooks.SyncBrowserSelection();
-    } else if (FHooks.LeaveBrowser && !FHooks.LeaveBrowser()) {
+    if (from == pgEditor)
+        StoreEditorState();
+    emit PageLeaving(from);
+    if (from == pgBrowser && !IsPhotographChosen()) {
         keepButtons();
         return;
     }
-    if (Page == pgPrint && FHooks.PrinterNames().isEmpty()) {
+    if (Page == pgPrint && FPlatform->PrinterNames().isEmpty()) {
         keepButtons();
         AskMessage(QStringLiteral("Печать"),
             QStringLiteral("Принтеры не обнаружены.\r\n\r\nПожалуйста, убедитесь что ваш принтер присутствует в системе, "
@@ -536,23 +503,17 @@ void TMainForm::ShowPage(int Page)
     for (int i = 0; i < kPageCount; ++i)
         FPageButtons[size_t(i)]->setChecked(i == Page);
     // The shared controls follow the page: the editor's zoom view and the bottom thumbnail strip.
-    if (Page != pgBrowser) {
-        QWidget* page = FPageControl->widget(Page);
-        if (auto* panel = page->findChild<QWidget*>(QString::fromLatin1(kZoomViewPanels[Page])))
-            FImageZoomForm->ChangeParentTo(panel);
-        auto* strip = findChild<QWidget*>(QStringLiteral("PanelBottomContainer"));
-        auto* bottom = page->findChild<QWidget*>(QString::fromLatin1(kBottomPanels[Page]));
-        if (strip && bottom && strip->parentWidget() != bottom) {
-            strip->setParent(bottom);
-            if (bottom->layout())
-                bottom->layout()->addWidget(strip);
-            strip->show();
-        }
+    if (QWidget* place = FZoomViewPlaces[size_t(Page)])
+        FImageZoomForm->ChangeParentTo(place);
+    QWidget* bottom = FStripPlaces[size_t(Page)];
+    if (FFilmStrip && bottom && FFilmStrip->parentWidget() != bottom) {
+        FFilmStrip->setParent(bottom);
+        if (bottom->layout())
+            bottom->layout()->addWidget(FFilmStrip);
+        FFilmStrip->show();
     }
     update();
     PageChangeStep(Page);
-    if (FHooks.PageShown)
-        FHooks.PageShown(Page);
     emit PageChanged(Page);
 }
 
@@ -645,15 +606,14 @@ void TMainForm::FirstShow()
     FTimerDialogs->start();
     if (!FLastPath.isEmpty() && QFileInfo(FLastPath).isDir())
         emit FolderRequested(FLastPath);
-    if (FHooks.GetSocialN)
-        FSocialDialogN = FHooks.GetSocialN();
-    if (FHooks.IsFirstRun && FHooks.IsFirstRun())
-        FHooks.OpenUrl(QUrl(WelcomeAddress()));
+    FSocialDialogN = FPlatform->SocialN();
+    if (FPlatform->IsFirstRun())
+        FPlatform->OpenUrl(QUrl(WelcomeAddress()));
 }
 
 bool TMainForm::IsPhotographChosen()
 {
-    if (QFileInfo(FMainHelper.PathCurrentImg()).isFile() || QFileInfo(FMainHelper.PathSelectedImg()).isFile())
+    if (FPlatform->IsFile(FMainHelper.PathCurrentImg()) || FPlatform->IsFile(FMainHelper.PathSelectedImg()))
         return true;
     AskMessage(QStringLiteral("Файл не выбран"), QStringLiteral("Для того чтобы продолжить, пожалуйста, выберите RAW-файл."),
         QMessageBox::Information, QMessageBox::Ok);
@@ -672,9 +632,35 @@ bool TMainForm::OpenPath(const QString& Path)
     if (!info.isFile())
         return false;
     FLastPath = info.absolutePath();
-    if (FHooks.OpenPhoto)
-        FHooks.OpenPhoto(info.absoluteFilePath());
+    OpenPhoto(info.absoluteFilePath());
     return true;
+}
+
+void TMainForm::OpenPhoto(const QString& Path)
+{
+    FMainHelper.setPathSelectedImg(Path);
+    if (ActivePage() == pgEditor)
+        PageChangeStep(pgEditor);
+    else
+        ShowPage(pgEditor); // the command line's photograph: no grid selection to check
+}
+
+void TMainForm::StoreEditorState()
+{
+    if (FMainHelper.PathCurrentImg().isEmpty())
+        return;
+    try {
+        FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
+    } catch (const std::exception&) {
+        // A folder that cannot be written keeps nothing; the page still changes.
+    }
+}
+
+void TMainForm::StoreStatesOnClose()
+{
+    if (!FMainHelper.PathCurrentImg().isEmpty())
+        FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
+    FMainHelper.ParamsLastUsed().WriteLastSaveParams();
 }
 
 void TMainForm::CloseWithoutQuestions()
@@ -690,13 +676,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     // Close query: the second run of the program says goodbye with an invitation.
-    if (!FQuietClose && FHooks.GetRunsCount && FHooks.GetRunsCount() == 2)
+    if (!FQuietClose && FPlatform->RunsCount() == 2)
         emit SocialInvitationDue(FSocialDialogN != 0 ? 1 : 0);
     FClosed = true;
     // Close: what the user did is stored; errors here never keep the window open.
     try {
-        if (FHooks.StoreStatesOnClose)
-            FHooks.StoreStatesOnClose();
+        StoreStatesOnClose();
     } catch (...) {
     }
     emit Closing();
@@ -709,7 +694,7 @@ bool TMainForm::HandleKey(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (event->type() == QEvent::KeyRelease && event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
-        FHooks.OpenUrl(QUrl(WebAddress(mtHelp)));
+        FPlatform->OpenUrl(QUrl(WebAddress(mtHelp)));
         return true;
     }
     if (event->type() != QEvent::KeyPress || event->key() != Qt::Key_Z)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <memory>
 
 #include <QMainWindow>
 #include <QPoint>
@@ -10,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "WindowPlatform.h"
 #include "state/UpdateFlags.h"
 
 class QAction;
@@ -26,6 +25,7 @@ namespace dravik::app {
 
 class TEditorPage;
 class TImageZoomForm;
+class TLevelsForm;
 class TPyPopupMenu;
 
 // The main window; a frameless QMainWindow with its own title bar (PanelTop), four pages switched
@@ -58,8 +58,10 @@ public:
     explicit TMainForm(editor::TMainHelper& MainHelper, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Puts a page's own widget in place of its placeholder (the window takes it).
-    void SetPageWidget(int Index, QWidget* Page);
+    // Puts a page's own widget in place of its placeholder (the window takes it), with the places
+    // in it where the editor's zoom view and the film strip go while the page is shown (none: they
+    // stay where they are).
+    void SetPageWidget(int Index, QWidget* Page, QWidget* ZoomViewPlace = nullptr, QWidget* StripPlace = nullptr);
     QWidget* PageWidget(int Index) const;
     int ActivePage() const;
     TEditorPage* EditorPage() const { return FEditorPage; }
@@ -109,37 +111,18 @@ public:
     QToolButton* ButtonRestore() const { return FButtonRestore; }
     void SetRestoreButtonDown(bool Down);
 
-    // Hooks into the rest of the program; each has a working default.
-    struct Hooks {
-        // The system's printers (QPrinterInfo).
-        std::function<QStringList()> PrinterNames;
-        // Opens a web address in the default browser.
-        std::function<void(const QUrl&)> OpenUrl;
-        // A modal message box; returns the button pressed.
-        std::function<int(const QString& Title, const QString& Text, int Icon, int Buttons)> MessageBox;
-        // Leaving the browser page: takes the grid's selection; false keeps the page.
-        std::function<bool()> LeaveBrowser;
-        // Leaving the editor page: stores the photograph's state.
-        std::function<void()> LeaveEditor;
-        // Leaving any other page for the browser's sake: re-selects the photograph in the grid.
-        std::function<void()> SyncBrowserSelection;
-        // The new page is shown: its own page-change step (load, full size, marks...).
-        std::function<void(int Page)> PageShown;
-        // Closing: stores the editor and save states in the per-folder memory.
-        std::function<void()> StoreStatesOnClose;
-        // RestoreHiddenDialogs of the controller; true on success.
-        std::function<bool()> RestoreHiddenDialogs;
-        // Settings counters of the controller.
-        std::function<int()> GetRunsCount;
-        std::function<int()> GetSocialN;
-        std::function<bool()> IsFirstRun;
-        // The levels panel's colour picker: a picker button is down / armed for a click.
-        std::function<bool()> LevelsPickerDown;
-        std::function<bool()> LevelsPickerArmed;
-        // Opens a photograph in the editor page (the command line's file).
-        std::function<void(const QString& Path)> OpenPhoto;
-    };
-    Hooks& GetHooks() { return FHooks; }
+    // The system side (printers, web browser, message boxes, run counters); the real one unless
+    // a test gives its own, which must outlive the window. Null restores the real one.
+    void SetPlatform(WindowPlatform* Platform);
+    WindowPlatform& Platform() const { return *FPlatform; }
+
+    // The levels panel of the editor page's "Пост-обработка" tab (the page takes it); image
+    // clicks go to its pickers while one is armed.
+    void SetLevelsPanel(TLevelsForm* Panel);
+    TLevelsForm* LevelsPanel() const { return FLevelsPanel; }
+    // The film strip, which follows the zoom view into each page's StripPlace.
+    void SetFilmStrip(QWidget* Strip) { FFilmStrip = Strip; }
+    QWidget* FilmStrip() const { return FFilmStrip; }
 
     // The command line's argument: a folder is shown in the browser (now, or at the first show),
     // a file is opened in the editor. False for a path that does not exist.
@@ -152,7 +135,7 @@ public:
 
     // A photograph is in the editor or chosen; otherwise says so ("Файл не выбран") and is false.
     bool IsPhotographChosen();
-    // A modal message box (through the MessageBox hook when one is set); the button pressed.
+    // A modal message box through the platform; the button pressed.
     int AskMessage(const QString& Title, const QString& Text, int Icon, int Buttons);
 
     // The controls whose mouse press moves the window.
@@ -170,8 +153,11 @@ signals:
     void FolderRequested(const QString& Folder);
     // The window is closing: stop the thumbnail loader and every other worker.
     void Closing();
+    // A page is about to be left, before the page rules decide: the browser takes its grid's
+    // selection when From is the browser page, and selects the photograph in its grid otherwise.
+    void PageLeaving(int From);
     void PageChanged(int Page);
-    // Hooks for the dialogs built elsewhere: the crop dialog (with the container the zoom view
+    // The dialogs built elsewhere: the crop dialog (with the container the zoom view
     // returns to), the one-click save menu and the batch wizard.
     void CropRequested(QWidget* ImageZoomFormParent);
     void SaveOneClickRequested();
@@ -195,11 +181,23 @@ private:
     void RouteFocus(QWidget* Target);
 
     void BindEditor();
+    // Stores the photograph's state in the per-folder memory (leaving the editor page).
+    void StoreEditorState();
+    // Closing: the editor and save states; an error in the first skips the second.
+    void StoreStatesOnClose();
+    // Opens a photograph in the editor page (the command line's file).
+    void OpenPhoto(const QString& Path);
     void ShowEditorError(const QString& Message);
 
     editor::TMainHelper& FMainHelper;
     state::UpdateFlags& FFlags;
-    Hooks FHooks;
+    SystemWindowPlatform FSystemPlatform;
+    WindowPlatform* FPlatform = &FSystemPlatform;
+    TLevelsForm* FLevelsPanel = nullptr;
+    QWidget* FFilmStrip = nullptr;
+    // Where the zoom view and the film strip go on each page.
+    std::array<QWidget*, kPageCount> FZoomViewPlaces {};
+    std::array<QWidget*, kPageCount> FStripPlaces {};
     QWidget* FPanelTop = nullptr;
     QWidget* FPanelTitle = nullptr;
     QLabel* FLabelTitle = nullptr;

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ScriptedWindowPlatform.h"
 #include "SettingsSandbox.h"
 #include "QtSampleSkip.h"
 #include "TestSamples.h"
@@ -519,10 +520,10 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
     page.reset(); // the program's own browser page below
 
     dravik::raw::CancelRAWProcessing = false;
+    dravik::test::ScriptedWindowPlatform platform;
     dravik::editor::TMainHelper helper(dravik::state::SettingsStore::AppDataDir());
     dravik::app::TMainForm form(helper);
-    form.GetHooks().OpenUrl = [](const QUrl&) {};
-    form.GetHooks().MessageBox = [](const QString&, const QString&, int, int) { return int(QMessageBox::Ok); };
+    form.SetPlatform(&platform);
     QVERIFY(form.OpenPath(dir));
     dravik::app::InstallBrowserPage(form, helper);
     auto* browser = qobject_cast<TBrowserPage*>(form.PageWidget(dravik::app::TMainForm::pgBrowser));

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "QtSampleSkip.h"
+#include "ScriptedWindowPlatform.h"
 #include "SettingsSandbox.h"
 #include "browse/BrowserFilmStrip.h"
 #include "browse/BrowserImagesView.h"
@@ -82,16 +83,14 @@ void KeyboardHabitsTest::walkTheStripSaveAndFullScreen()
     for (int i = 0; i < names.size(); ++i)
         QVERIFY(QFile::copy(sources[i], photos.filePath(names[i])));
 
+    QStringList messages;
+    dravik::test::ScriptedWindowPlatform platform;
+    platform.transcript = &messages;
     TMainHelper helper(SettingsStore::AppDataDir());
     TMainForm form(helper);
     const CancelOnExit cancel{helper};
     dravik::app::InstallProgramPages(form, helper);
-    QStringList messages;
-    form.GetHooks().OpenUrl = [](const QUrl&) {};
-    form.GetHooks().MessageBox = [&messages](const QString& title, const QString& text, int, int) {
-        messages << title + u'|' + text;
-        return int(QMessageBox::Ok);
-    };
+    form.SetPlatform(&platform);
     auto* savePage = qobject_cast<dravik::app::TSavePage*>(form.PageWidget(TMainForm::pgSave));
     QVERIFY(savePage);
     QStringList dialogFilters; // one entry per save dialog, its formats joined; every one cancelled

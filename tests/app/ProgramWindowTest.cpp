@@ -25,6 +25,7 @@
 
 #include "DngFixture.h"
 #include "ModalDriver.h"
+#include "ScriptedWindowPlatform.h"
 #include "SettingsSandbox.h"
 #include "browse/BrowserImagesView.h"
 #include "browse/TBrowserGridModel.h"
@@ -93,13 +94,9 @@ struct Program {
     Program()
         : p(app::CreateProgramWindow())
     {
-        TMainForm::Hooks& hooks = form().GetHooks();
-        hooks.OpenUrl = [](const QUrl&) {};
-        hooks.PrinterNames = [] { return QStringList {QStringLiteral("Office")}; };
-        hooks.MessageBox = [this](const QString& title, const QString& text, int, int) {
-            messages << title + u'|' + text;
-            return int(QMessageBox::Ok);
-        };
+        platform.printers = QStringList {QStringLiteral("Office")};
+        platform.transcript = &messages;
+        form().SetPlatform(&platform);
         save().setDialogRunner([this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
                 messages << box->text();
@@ -165,8 +162,9 @@ struct Program {
         return false;
     }
 
-    app::ProgramWindow p;
+    test::ScriptedWindowPlatform platform;
     QStringList messages;
+    app::ProgramWindow p;
     QStringList proposedNames;
     QString answer; // the save dialog's answer (empty: cancelled)
 };
@@ -349,7 +347,7 @@ void ProgramWindowTest::questionBoxIsRussian()
 {
     QVERIFY(app::InstallQtTranslations(*QCoreApplication::instance()));
     Program w;
-    w.form().GetHooks().MessageBox = nullptr; // the real question box
+    w.platform.realMessageBoxes = true; // the real question box
     w.form().show();
     QStringList buttons;
     test::onNextModal([&buttons](QWidget* modal) {

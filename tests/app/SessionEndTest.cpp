@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "ScriptedWindowPlatform.h"
 #include "SettingsSandbox.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
@@ -91,16 +92,13 @@ void SessionEndTest::aSignalStoresThePendingEditAndClosesWithoutAQuestion()
     const QString photo = photos.filePath(QStringLiteral("canon_eos_6d.dng"));
     QVERIFY(QFile::copy(sample, photo));
 
+    QStringList messages;
+    dravik::test::ScriptedWindowPlatform platform;
+    platform.transcript = &messages;
+    platform.runsCount = 2; // the run whose close button asks to say goodbye
     TMainHelper helper(SettingsStore::AppDataDir());
     TMainForm form(helper);
-    QStringList messages;
-    auto& hooks = form.GetHooks();
-    hooks.OpenUrl = [](const QUrl&) {};
-    hooks.MessageBox = [&](const QString& title, const QString& text, int, int) {
-        messages << title + u'|' + text;
-        return int(QMessageBox::Ok);
-    };
-    hooks.GetRunsCount = [] { return 2; }; // the run whose close button asks to say goodbye
+    form.SetPlatform(&platform);
     QSignalSpy invitations(&form, &TMainForm::SocialInvitationDue);
     int closes = 0;
     TerminationSignals sessionEnd([&] {

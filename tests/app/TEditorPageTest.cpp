@@ -33,10 +33,8 @@ struct CountingPage {
     {
         QObject::connect(&doc, &dravik::editor::EditDocument::edited, [this](EditorStage stage) { kinds.append(stage); });
         page.Bind(doc);
-        TEditorPage::Actions a;
-        a.Rotate = [this](bool cw) { rotations.append(cw); };
-        a.ResetParams = [this] { ++resets; };
-        page.SetActions(a);
+        QObject::connect(&page, &TEditorPage::rotateRequested, [this](bool cw) { rotations.append(cw); });
+        QObject::connect(&page, &TEditorPage::resetParamsRequested, [this] { ++resets; });
     }
     QSlider* bar(EditorValue v) const { return page.TrackBar(v); }
     dravik::app::TsKdSpinEdit* spin(EditorValue v) const { return page.SpinEdit(v); }

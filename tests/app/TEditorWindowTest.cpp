@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "SettingsSandbox.h"
+#include "ScriptedWindowPlatform.h"
 #include "TestSamples.h"
 #include "browse/TBrowserPage.h"
 #include "editor/TEditorPage.h"
@@ -43,13 +44,9 @@ constexpr int kDevelopTimeoutMs = 120000;
 struct EditorWindow {
     EditorWindow()
     {
-        auto& h = form.GetHooks();
-        h.PrinterNames = [] { return QStringList {QStringLiteral("Office")}; };
-        h.OpenUrl = [](const QUrl&) {};
-        h.MessageBox = [this](const QString& title, const QString& text, int, int) {
-            messages.append(title + u'|' + text);
-            return int(QMessageBox::Ok);
-        };
+        platform.printers = QStringList {QStringLiteral("Office")};
+        platform.transcript = &messages;
+        form.SetPlatform(&platform);
         form.resize(1200, 800);
         form.show();
     }
@@ -79,9 +76,10 @@ struct EditorWindow {
         stored.clear();
     }
 
+    dravik::test::ScriptedWindowPlatform platform;
+    QStringList messages;
     TMainHelper helper {SettingsStore::AppDataDir()};
     TMainForm form {helper};
-    QStringList messages;
     QSignalSpy images {&helper, &TMainHelper::viewImageChanged};
     QSignalSpy stored {&helper, &TMainHelper::paramsStored};
 };
@@ -445,14 +443,10 @@ void TEditorWindowTest::folderGoesToTheBrowserAndItsPhotographToTheEditor()
 {
     const QString photo = freshPhoto();
     const QString folder = QFileInfo(photo).absolutePath();
+    dravik::test::ScriptedWindowPlatform platform;
     TMainHelper helper(SettingsStore::AppDataDir());
     TMainForm form(helper);
-    form.GetHooks().OpenUrl = [](const QUrl&) {};
-    QStringList messages;
-    form.GetHooks().MessageBox = [&messages](const QString& title, const QString&, int, int) {
-        messages.append(title);
-        return int(QMessageBox::Ok);
-    };
+    form.SetPlatform(&platform);
     QVERIFY(form.OpenPath(folder));
     dravik::app::InstallBrowserPage(form, helper);
     auto* browser = qobject_cast<dravik::app::TBrowserPage*>(form.PageWidget(TMainForm::pgBrowser));
@@ -464,7 +458,8 @@ void TEditorWindowTest::folderGoesToTheBrowserAndItsPhotographToTheEditor()
     // No photograph chosen yet: the editor page asks for one and the browser stays.
     form.PageButton(TMainForm::pgEditor)->click();
     QCOMPARE(form.ActivePage(), int(TMainForm::pgBrowser));
-    QCOMPARE(messages, QStringList({QStringLiteral("Файл не выбран")}));
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages[0].title, QStringLiteral("Файл не выбран"));
 
     // A photograph chosen in the grid opens in the editor.
     QSignalSpy loaded(&helper, &TMainHelper::imageLoaded);

@@ -16,14 +16,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ScriptedWindowPlatform.h"
 #include "SettingsSandbox.h"
 #include "editor/TEditorPage.h"
+#include "editor/TLevelsForm.h"
 #include "editor/TMainHelper.h"
 #include "raw/TPyLibraw.h"
 #include "state/SettingsStore.h"
+#include "state/TParamsLastUsed.h"
 #include "widgets/TImageZoomForm.h"
 #include "window/FontUtils.h"
 #include "window/InstallationCheck.h"
+#include "window/LevelsPanelBinding.h"
 #include "window/TMainForm.h"
 #include "window/TPlaceholderPage.h"
 #include "window/ProgramStart.h"
@@ -34,33 +38,19 @@ using dravik::state::SettingsStore;
 
 namespace {
 
-struct Message {
-    QString title;
-    QString text;
-    int icon;
-    int buttons;
-};
-
 // A main window whose system facilities are scripted: printers, web browser and message boxes.
 struct ScriptedWindow {
     ScriptedWindow()
     {
-        auto& h = form.GetHooks();
-        h.LeaveBrowser = [] { return true; }; // no grid to check
-        h.PrinterNames = [this] { return printers; };
-        h.OpenUrl = [this](const QUrl& u) { urls.append(u); };
-        h.MessageBox = [this](const QString& title, const QString& text, int icon, int buttons) {
-            messages.append({title, text, icon, buttons});
-            return answer;
-        };
-        h.PageShown = [this](int page) { shown.append(page); };
+        platform.printers = QStringList();
+        platform.answer = QMessageBox::Yes;
+        platform.everyPathIsFile = true; // no grid and no photograph: the browser may be left
+        form.SetPlatform(&platform);
+        QObject::connect(&form, &TMainForm::PageChanged, [this](int page) { shown.append(page); });
     }
+    dravik::test::ScriptedWindowPlatform platform;
     dravik::editor::TMainHelper helper {SettingsStore::AppDataDir()};
     TMainForm form {helper};
-    QStringList printers;
-    QList<QUrl> urls;
-    QList<Message> messages;
-    int answer = QMessageBox::Yes;
     QList<int> shown;
 };
 
@@ -131,49 +121,44 @@ void TMainFormTest::startsFramelessOnTheBrowserPage()
 void TMainFormTest::pageButtonsFollowTheRules()
 {
     ScriptedWindow w;
-    w.printers = {QStringLiteral("Office")};
-    int leftBrowser = 0, leftEditor = 0, synced = 0;
-    bool mayLeaveBrowser = false;
-    auto& h = w.form.GetHooks();
-    h.LeaveBrowser = [&] {
-        ++leftBrowser;
-        return mayLeaveBrowser;
-    };
-    h.LeaveEditor = [&] { ++leftEditor; };
-    h.SyncBrowserSelection = [&] { ++synced; };
+    w.platform.printers = {QStringLiteral("Office")};
+    w.platform.everyPathIsFile = false;
+    QList<int> left; // the pages left, as the browser hears of it
+    QObject::connect(&w.form, &TMainForm::PageLeaving, [&left](int from) { left.append(from); });
     QSignalSpy changed(&w.form, &TMainForm::PageChanged);
 
     // The page shown already: nothing at all.
     w.form.PageButton(0)->click();
-    QCOMPARE(leftBrowser, 0);
+    QVERIFY(left.isEmpty());
     QCOMPARE(changed.count(), 0);
     QVERIFY(w.form.PageButton(0)->isChecked());
 
-    // The browser refuses to be left (no valid photograph selected): nothing changes.
+    // No photograph chosen: the browser is not left, the user is told so.
     w.form.PageButton(1)->click();
-    QCOMPARE(leftBrowser, 1);
+    QCOMPARE(left, QList<int>({0}));
     QCOMPARE(w.form.ActivePage(), 0);
     QVERIFY(w.form.PageButton(0)->isChecked());
     QVERIFY(!w.form.PageButton(1)->isChecked());
+    QCOMPARE(w.platform.messages.size(), 1);
+    QCOMPARE(w.platform.messages[0].title, QStringLiteral("Файл не выбран"));
+    w.platform.messages.clear();
 
-    mayLeaveBrowser = true;
+    w.platform.everyPathIsFile = true;
     w.form.PageButton(1)->click();
     QCOMPARE(w.form.ActivePage(), 1);
     QCOMPARE(w.shown, QList<int>({1}));
     QCOMPARE(changed.count(), 1);
 
-    // Leaving the editor stores its state and re-selects the photograph in the grid.
+    // Every other page is left with a word to the browser (it selects the photograph again).
     w.form.PageButton(2)->click();
-    QCOMPARE(leftEditor, 1);
-    QCOMPARE(synced, 1);
     w.form.PageButton(3)->click();
-    QCOMPARE(leftEditor, 1);
-    QCOMPARE(synced, 2);
+    QCOMPARE(left, QList<int>({0, 0, 1, 2}));
     w.form.PageButton(0)->click();
+    QCOMPARE(left, QList<int>({0, 0, 1, 2, 3}));
     QCOMPARE(w.shown, QList<int>({1, 2, 3, 0}));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(w.form.PageButton(i)->isChecked(), i == 0);
-    QVERIFY(w.messages.isEmpty());
+    QVERIFY(w.platform.messages.isEmpty());
 }
 
 void TMainFormTest::printPageWithoutPrinterShowsTheMessageAndStays()
@@ -184,12 +169,12 @@ void TMainFormTest::printPageWithoutPrinterShowsTheMessageAndStays()
     QCOMPARE(w.form.ActivePage(), int(TMainForm::pgEditor));
     QVERIFY(w.form.PageButton(1)->isChecked());
     QVERIFY(!w.form.PageButton(3)->isChecked());
-    QCOMPARE(w.messages.size(), 1);
-    QCOMPARE(w.messages[0].title, QStringLiteral("Печать"));
-    QCOMPARE(w.messages[0].text,
+    QCOMPARE(w.platform.messages.size(), 1);
+    QCOMPARE(w.platform.messages[0].title, QStringLiteral("Печать"));
+    QCOMPARE(w.platform.messages[0].text,
         QStringLiteral("Принтеры не обнаружены.\r\n\r\nПожалуйста, убедитесь что ваш принтер присутствует в системе, "
                        "и перезапустите программу."));
-    QCOMPARE(w.messages[0].icon, int(QMessageBox::Information));
+    QCOMPARE(w.platform.messages[0].icon, int(QMessageBox::Information));
     QCOMPARE(w.shown, QList<int>({1}));
 }
 
@@ -214,19 +199,20 @@ void TMainFormTest::pageWidgetsCanBeSwappedIn()
 void TMainFormTest::zoomViewMovesWithThePage()
 {
     ScriptedWindow w;
-    w.printers = {QStringLiteral("Office")};
+    w.platform.printers = {QStringLiteral("Office")};
     // A save page with the panels of its design.
     auto* save = new QWidget;
     auto* orig = new QWidget(save);
     orig->setObjectName(QStringLiteral("PanelImgSaveOrig"));
     auto* saveBottom = new QWidget(save);
     saveBottom->setObjectName(QStringLiteral("PanelSaveBottom"));
-    w.form.SetPageWidget(TMainForm::pgSave, save);
+    w.form.SetPageWidget(TMainForm::pgSave, save, orig, saveBottom);
     // The browser's bottom strip.
     auto* browser = new QWidget;
     auto* strip = new QWidget(browser);
     strip->setObjectName(QStringLiteral("PanelBottomContainer"));
     w.form.SetPageWidget(TMainForm::pgBrowser, browser);
+    w.form.SetFilmStrip(strip);
 
     dravik::app::TImageZoomForm* view = w.form.EditorZoomView();
     QCOMPARE(view->parentWidget(), w.form.EditorPage()->PanelImgEditor());
@@ -265,13 +251,13 @@ void TMainFormTest::menuItemsByTag()
     // Web pages: https defaults, a stored address wins.
     for (int tag : {0, 1, 3, 4})
         w.form.MenuItem(tag)->trigger();
-    QCOMPARE(w.urls.size(), 4);
-    for (const QUrl& u : w.urls)
+    QCOMPARE(w.platform.urls.size(), 4);
+    for (const QUrl& u : w.platform.urls)
         QCOMPARE(u.scheme(), QStringLiteral("https"));
-    QCOMPARE(QSet<QUrl>(w.urls.begin(), w.urls.end()).size(), 4);
+    QCOMPARE(QSet<QUrl>(w.platform.urls.begin(), w.platform.urls.end()).size(), 4);
     QVERIFY(SettingsStore::RegWriteString(QStringLiteral("UrlSupport"), QStringLiteral("https://example.org/help-desk")));
     w.form.MenuItem(3)->trigger();
-    QCOMPARE(w.urls.last(), QUrl(QStringLiteral("https://example.org/help-desk")));
+    QCOMPARE(w.platform.urls.last(), QUrl(QStringLiteral("https://example.org/help-desk")));
 
     QSignalSpy update(&w.form, &TMainForm::UpdateDialogRequested);
     QSignalSpy about(&w.form, &TMainForm::AboutRequested);
@@ -322,18 +308,18 @@ void TMainFormTest::restoreHiddenDialogsAsksFirst()
     ScriptedWindow w;
     QVERIFY(SettingsStore::RegWriteBool(QStringLiteral("ReviewNoShow"), true));
     QVERIFY(SettingsStore::RegWriteBool(QStringLiteral("ZelmarNewsCheck"), true));
-    w.answer = QMessageBox::No;
+    w.platform.answer = QMessageBox::No;
     w.form.MenuItem(TMainForm::mtRestoreDialogs)->trigger();
-    QCOMPARE(w.messages.size(), 1);
-    QVERIFY(w.messages[0].text.startsWith(QStringLiteral("Будет восстановлен показ диалоговых окон")));
-    QVERIFY(w.messages[0].text.endsWith(QStringLiteral("\r\n\r\nПродолжить?")));
-    QCOMPARE(w.messages[0].buttons, int(QMessageBox::Yes | QMessageBox::No));
+    QCOMPARE(w.platform.messages.size(), 1);
+    QVERIFY(w.platform.messages[0].text.startsWith(QStringLiteral("Будет восстановлен показ диалоговых окон")));
+    QVERIFY(w.platform.messages[0].text.endsWith(QStringLiteral("\r\n\r\nПродолжить?")));
+    QCOMPARE(w.platform.messages[0].buttons, int(QMessageBox::Yes | QMessageBox::No));
     QVERIFY(SettingsStore::RegValueExists(QStringLiteral("ReviewNoShow")));
 
-    w.answer = QMessageBox::Yes;
+    w.platform.answer = QMessageBox::Yes;
     w.form.MenuItem(TMainForm::mtRestoreDialogs)->trigger();
-    QCOMPARE(w.messages.size(), 3);
-    QCOMPARE(w.messages[2].text, QStringLiteral("Отображение всех диалоговых окон восстановлено."));
+    QCOMPARE(w.platform.messages.size(), 3);
+    QCOMPARE(w.platform.messages[2].text, QStringLiteral("Отображение всех диалоговых окон восстановлено."));
     QVERIFY(!SettingsStore::RegValueExists(QStringLiteral("ReviewNoShow")));
     QVERIFY(!SettingsStore::RegValueExists(QStringLiteral("ZelmarNewsCheck")));
 }
@@ -342,9 +328,8 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
 {
     ScriptedWindow w;
     int undo = 0, redo = 0;
-    auto actions = w.form.EditorPage()->GetActions();
-    actions.UndoRedo = [&](bool isUndo) { ++(isUndo ? undo : redo); };
-    w.form.EditorPage()->SetActions(actions);
+    QObject::connect(w.form.EditorPage(), &dravik::app::TEditorPage::undoRedoRequested,
+        [&](bool isUndo) { ++(isUndo ? undo : redo); });
     w.form.EditorPage()->UpdateHistoryButtons(true, true);
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
     w.form.show();
@@ -364,10 +349,10 @@ void TMainFormTest::keysReachTheWindowBeforeItsControls()
     QCOMPARE(undo, 1);
     // F1 opens the help page when released.
     QTest::keyPress(field, Qt::Key_F1);
-    QVERIFY(w.urls.isEmpty());
+    QVERIFY(w.platform.urls.isEmpty());
     QTest::keyRelease(field, Qt::Key_F1);
-    QCOMPARE(w.urls.size(), 1);
-    QCOMPARE(w.urls[0], QUrl(TMainForm::WebAddress(TMainForm::mtHelp)));
+    QCOMPARE(w.platform.urls.size(), 1);
+    QCOMPARE(w.platform.urls[0], QUrl(TMainForm::WebAddress(TMainForm::mtHelp)));
 }
 
 void TMainFormTest::setLockDisablesPagesAndButtons()
@@ -480,25 +465,26 @@ void TMainFormTest::closingStoresSavesAndCancels()
         int runsBefore;   // stored "Runs"; the close counts this run
         int socialN;
         int invitation;   // -1: none
+        bool folderInTheWay; // the last save settings cannot be written
     };
-    const Case cases[] = {{1, 0, 0}, {1, 1, 1}, {2, -1, -1}, {-5, 0, -1}};
+    const Case cases[] = {{1, 0, 0, false}, {1, 1, 1, true}, {2, -1, -1, false}, {-5, 0, -1, true}};
     for (const Case& c : cases) {
         dravik::raw::CancelRAWProcessing = false;
         QVERIFY(SettingsStore::RegWriteInteger(QStringLiteral("Runs"), c.runsBefore));
         ScriptedWindow w;
-        int stored = 0;
-        w.form.GetHooks().StoreStatesOnClose = [&] {
-            ++stored;
-            throw std::runtime_error("disk full"); // never keeps the window open
-        };
-        w.form.GetHooks().GetSocialN = [&] { return c.socialN; };
+        w.platform.socialN = c.socialN;
+        const QString saveParams = w.helper.ParamsLastUsed().SaveParamsFileName();
+        QFile::remove(saveParams);
+        QDir(saveParams).removeRecursively();
+        if (c.folderInTheWay)
+            QVERIFY(QDir().mkpath(saveParams + QStringLiteral("/inside")));
         w.form.SetLastPath(QStringLiteral("/photos/2026"));
         QSignalSpy closing(&w.form, &TMainForm::Closing);
         QSignalSpy invitation(&w.form, &TMainForm::SocialInvitationDue);
         w.form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-        QVERIFY(w.form.close());
-        QCOMPARE(stored, 1);
+        QVERIFY(w.form.close()); // an error while storing never keeps the window open
+        QCOMPARE(QFileInfo(saveParams).isFile(), !c.folderInTheWay);
         QCOMPARE(closing.count(), 1);
         QVERIFY(dravik::raw::CancelRAWProcessing);
         QCOMPARE(SettingsStore::RegReadString(QStringLiteral("LastPath")), QStringLiteral("/photos/2026"));
@@ -552,11 +538,9 @@ void TMainFormTest::editorPageWantsAPhotograph()
     // Without a browser grid the window itself checks that a photograph is chosen.
     dravik::editor::TMainHelper helper(SettingsStore::AppDataDir());
     TMainForm bare(helper);
-    QList<Message> messages;
-    bare.GetHooks().MessageBox = [&](const QString& title, const QString& text, int icon, int buttons) {
-        messages.append({title, text, icon, buttons});
-        return int(QMessageBox::Ok);
-    };
+    dravik::test::ScriptedWindowPlatform platform;
+    bare.SetPlatform(&platform);
+    const auto& messages = platform.messages;
     bare.PageButton(TMainForm::pgEditor)->click();
     QCOMPARE(bare.ActivePage(), int(TMainForm::pgBrowser));
     QCOMPARE(messages.size(), 1);
@@ -586,15 +570,21 @@ void TMainFormTest::commandLineFolderGoesToTheBrowser()
 void TMainFormTest::pickerClicksOnlyOnTheLevelsTab()
 {
     ScriptedWindow w;
-    bool armed = true;
-    w.form.GetHooks().LevelsPickerArmed = [&] { return armed; };
+    dravik::app::InstallLevelsPanel(w.form, w.helper);
+    auto* black = w.form.findChild<QToolButton*>(QStringLiteral("ButtonBlackPicker"));
+    QVERIFY(black);
     auto* view = w.form.EditorZoomView();
+    black->click();
+    QVERIFY(w.form.LevelsPanel()->IsPickerActive());
     QVERIFY(!view->IsPickerArmed()); // browser page
     w.form.ButtonPageViewClick(TMainForm::pgEditor);
+    QVERIFY(!black->isChecked()); // a page change puts the picker down
+    black->click();
     QVERIFY(!view->IsPickerArmed()); // first tab
     w.form.EditorPage()->PageControlEditor()->setCurrentIndex(2);
     QVERIFY(view->IsPickerArmed());
-    armed = false;
+    QVERIFY(view->IsPickerButtonDown());
+    black->click(); // pressed again: put down
     QVERIFY(!view->IsPickerArmed());
 }
 
