@@ -117,16 +117,28 @@ namespace {
             std::fill_n(bmp.scanLine(y), bmp.width(), color);
     }
 
+    // A level's number: a spin box that hands out its text field.
+    class LevelSpinBox : public QSpinBox {
+    public:
+        using QSpinBox::QSpinBox;
+        using QAbstractSpinBox::lineEdit;
+    };
+
+    // The text field of a spin box made by LevelSpin.
+    QLineEdit* LevelEdit(QSpinBox* spin)
+    {
+        return static_cast<LevelSpinBox*>(spin)->lineEdit();
+    }
+
     QSpinBox* LevelSpin(QWidget* parent, const QString& upDownName, const QString& editName, int value)
     {
-        auto* spin = new QSpinBox(parent);
+        auto* spin = new LevelSpinBox(parent);
         spin->setObjectName(upDownName);
         spin->setRange(0, 255);
         spin->setValue(value);
         spin->setKeyboardTracking(true);
         spin->setAlignment(Qt::AlignRight);
-        if (auto* edit = spin->findChild<QLineEdit*>())
-            edit->setObjectName(editName);
+        spin->lineEdit()->setObjectName(editName);
         return spin;
     }
 
@@ -214,7 +226,7 @@ void TLevelsForm::CreateWidgets()
     FGammaGroup = new QWidget(FInputsRow);
     FHighInputGroup = new QWidget(FInputsRow);
     UpDownLowInput = LevelSpin(FLowInputGroup, QStringLiteral("UpDownLowInput"), QStringLiteral("EditLowInput"), 0);
-    EditLowInput = UpDownLowInput->findChild<QLineEdit*>();
+    EditLowInput = LevelEdit(UpDownLowInput);
     EditGamma = new QLineEdit(FGammaGroup);
     EditGamma->setObjectName(QStringLiteral("EditGamma"));
     EditGamma->setAlignment(Qt::AlignRight);
@@ -225,7 +237,7 @@ void TLevelsForm::CreateWidgets()
     UpDownGamma->setRange(1, 100);
     UpDownGamma->setPosition(10);
     UpDownHighInput = LevelSpin(FHighInputGroup, QStringLiteral("UpDownHighInput"), QStringLiteral("EditHighInput"), 255);
-    EditHighInput = UpDownHighInput->findChild<QLineEdit*>();
+    EditHighInput = LevelEdit(UpDownHighInput);
     for (QWidget* group : { FLowInputGroup, FGammaGroup, FHighInputGroup }) {
         auto* l = new QHBoxLayout(group);
         l->setContentsMargins(0, 0, 0, 0);
@@ -256,9 +268,9 @@ void TLevelsForm::CreateWidgets()
 
     auto* outputsRow = new QHBoxLayout;
     UpDownLowOutput = LevelSpin(this, QStringLiteral("UpDownLowOutput"), QStringLiteral("EditLowOutput"), 0);
-    EditLowOutput = UpDownLowOutput->findChild<QLineEdit*>();
+    EditLowOutput = LevelEdit(UpDownLowOutput);
     UpDownHighOutput = LevelSpin(this, QStringLiteral("UpDownHighOutput"), QStringLiteral("EditHighOutput"), 255);
-    EditHighOutput = UpDownHighOutput->findChild<QLineEdit*>();
+    EditHighOutput = LevelEdit(UpDownHighOutput);
     ButtonBlackPicker = HiddenToggle(
         this, QStringLiteral("ButtonBlackPicker"), QStringLiteral("Отметить на изображении точку черного"));
     ButtonGrayPicker = HiddenToggle(
