@@ -39,6 +39,7 @@
 #include "service/TFormAbout.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
+#include "widgets/TImageZoomForm.h"
 #include "window/FontUtils.h"
 #include "window/ProgramStart.h"
 #include "window/TMainForm.h"
@@ -468,6 +469,8 @@ void ProgramWindowTest::savePageTellsOfTheFullSizeDevelopmentAndHoldsTheStrip()
     QWidget* strip = child<QWidget>(w.form(), "PanelBottomContainer");
     QCOMPARE(strip->parentWidget(), w.save().PanelSaveBottom());
     QVERIFY(strip->isVisible());
+    // The photograph as it is shows in the editor's own view, moved into the page.
+    QCOMPARE(w.form().EditorZoomView()->parentWidget(), child<QWidget>(w.save(), "PanelImgSaveOrig"));
 
     // Enter on another photograph of the strip loads it at full size for this page.
     auto* stripView = w.form().findChild<app::BrowserImagesView*>(QStringLiteral("BrowserImagesBottom"));
@@ -487,6 +490,7 @@ void ProgramWindowTest::savePageTellsOfTheFullSizeDevelopmentAndHoldsTheStrip()
 
     w.form().PageButton(TMainForm::pgEditor)->click();
     QCOMPARE(strip->parentWidget(), w.form().EditorPage()->PanelEditorBottom());
+    QCOMPARE(w.form().EditorZoomView()->parentWidget(), child<QWidget>(w.form(), "PanelImgEditor"));
 }
 
 // Each shipped editor preset stays shown once chosen, after an undo back to it and when the
