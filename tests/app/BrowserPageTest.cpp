@@ -566,14 +566,18 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
         QVERIFY(strip->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-strip.png")));
     }
 
-    // Kept in the per-user cache, one picture for the photograph.
+    // Kept in the per-user cache, one picture for the photograph (with its reductions to the
+    // cells' boxes, "<picture>-WxH.dkth").
     const QString cacheDir = dravik::browse::TThumbnailMaker::DefaultCacheDir();
     QVERIFY2(cacheDir.startsWith(cacheHome->path()), qPrintable(cacheDir));
     const auto cached = [&] {
         QStringList files;
         QDirIterator it(cacheDir, {QStringLiteral("*.dkth")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!QFileInfo(file).fileName().contains(u'-'))
+                files << file;
+        }
         return files;
     };
     QCOMPARE(cached().size(), 1);
