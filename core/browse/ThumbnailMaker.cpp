@@ -8,6 +8,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -32,6 +36,26 @@ namespace {
 constexpr char kMagic[4] = {'D', 'K', 'T', 'H'};
 // Raised whenever the way a kept picture is made changes, so old pictures are made again.
 constexpr quint32 kCacheVersion = 1;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperAvx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Some of the C library's large memset and memcpy paths leave the upper halves of the vector
+// registers in use (reading a folder's data file is enough); until something clears them, the
+// processor slows every SSE instruction down, and LibRaw's development (its pow() calls above
+// all) takes up to a third longer. Clearing them costs nothing.
+void clearUpperVectors()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperAvx();
+#endif
+}
 
 // Fits Picture into the box, never enlarging it.
 void fitInto(Bitmap32& Picture, int W, int H)
@@ -169,6 +193,7 @@ bool DevelopReduced(raw::TPyLibraw& Decoder, const QString& FileName, const stat
         return false;
     pipeline::PrepareDecoder(St, Decoder, true, {});
     Decoder.SetDevelopOnce(true);
+    clearUpperVectors();
     Bitmap32 developed;
     if (!Decoder.UpdateProcessedImage(&developed, 0, 0) || developed.isEmpty())
         return false;
