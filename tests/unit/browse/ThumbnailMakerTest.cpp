@@ -184,7 +184,7 @@ TEST(ThumbnailMaker, StoredSettingsAreKeptOnceTheDataFileHasSettled)
 
     // Written a moment ago: a rewrite of the same size within the same second (a file system
     // that keeps coarse times) is still seen.
-    const QDateTime recent = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 1);
+    const QDateTime recent = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     const TEditorParamState first = brighter(30);
     ASSERT_TRUE(s.store(photo, &first));
     setDataFileTime(s.photos, recent);
