@@ -4,10 +4,16 @@
 //                 (settings read, reduced development, corrections, cache written), against a
 //                 half-size development of the same file with the same settings (open, develop
 //                 and correct through the pipeline, as the editor's preview) (target: at most 1.3x)
-//   edited-cached the same picture read back from the cache (settings read, key, file read, fit),
-//                 against reading the embedded thumbnail into the same box (target: at most 1.2x)
+//   edited-cached the same picture read back from the cache by a loader that has met the folder
+//                 before (its settings known: stat of the photograph and the data files, key, the
+//                 box's file read), against reading the embedded thumbnail into the same box
+//                 (target: at most 1.2x)
+//   edited-cold   the same, by a new loader: the folder's marks and the photograph's settings
+//                 are read from its data file first (no target; the first cell of a folder)
 //   no-preview    the reduced development of a file without an embedded preview, against its
 //                 half-size "Авто" development (no target; the first sight of such a file)
+// The settings are stored a minute before the runs (the data file's time is set back): a loader
+// reads the settings of a file written in the last seconds afresh each time.
 // Usage: ThumbnailBench [runs] [samples folder]   (default: 9 runs, the shared samples)
 #include <algorithm>
 #include <chrono>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,31 +171,44 @@ void benchSample(const QString& sample, int runs)
         }
         settings = memory.ReadStoredParams(photo).value_or(state::StoredPhotoParams {}).State;
     }
+    {
+        QFile data(dir + u'/' + QLatin1String(state::TParamsLastUsed::kDataFileName));
+        if (!data.open(QIODevice::ReadWrite)
+            || !data.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime))
+            std::printf("edited        %s: the data file's time could not be set\n", qPrintable(sample));
+    }
 
+    // The picture as a loader thread that has not met the folder makes it.
+    const auto byNewLoader = [&](imaging::Bitmap32& out) {
+        browse::TThumbnailMaker maker(appData, cache);
+        maker.Make(out, photo, w, h);
+    };
     Pairs first;
     for (int run = 0; run < runs; ++run) {
         QDir(cache).removeRecursively();
         imaging::Bitmap32 out;
-        first.run(
-            run,
-            [&] {
-                browse::TThumbnailMaker maker(appData, cache);
-                maker.Make(out, photo, w, h);
-            },
-            [&] { halfSizeDevelopment(photo, &settings); });
+        first.run(run, [&] { byNewLoader(out); }, [&] { halfSizeDevelopment(photo, &settings); });
     }
     report("edited-first", sample, first, "half-size");
 
     if (!hasPreview)
         return; // nothing embedded to compare the cache with
-    browse::TThumbnailMaker maker(appData, cache);
     raw::TPyLibraw decoder;
+    Pairs cold;
+    for (int run = 0; run < runs * 3; ++run) {
+        imaging::Bitmap32 out;
+        cold.run(run, [&] { byNewLoader(out); }, [&] { decoder.LoadThumbnailToIEBitmap(&out, photo, w, h); });
+    }
+    browse::TThumbnailMaker maker(appData, cache);
+    imaging::Bitmap32 warm;
+    maker.Make(warm, photo, w, h); // the folder met
     Pairs cached;
     for (int run = 0; run < runs * 3; ++run) {
         imaging::Bitmap32 out;
         cached.run(run, [&] { maker.Make(out, photo, w, h); }, [&] { decoder.LoadThumbnailToIEBitmap(&out, photo, w, h); });
     }
     report("edited-cached", sample, cached, "embedded");
+    report("edited-cold", sample, cold, "embedded");
 }
 
 } // namespace

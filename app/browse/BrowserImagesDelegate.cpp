@@ -9,6 +9,7 @@
 #include "browse/BrowserImagesView.h"
 #include "browse/CellPictures.h"
 #include "browse/TBrowserGridModel.h"
+#include "browse/TThreadPreview.h"
 #include "state/TParamsLastUsed.h"
 
 namespace dravik::app {
@@ -90,6 +91,26 @@ BrowserImagesDelegate::TMarkOf BrowserImagesDelegate::MarksOf(const state::TPara
     };
 }
 
+const QImage* BrowserImagesDelegate::TwiceOf(int Tag, const imaging::Bitmap32& Picture, bool& Slots) const
+{
+    Slots = false;
+    const std::pair<const browse::TCellPicture&, const QImage&> kinds[] = {
+        {FPictures.Folder, FPictures.FolderTwice},
+        {FPictures.FolderUp, FPictures.FolderUpTwice},
+        {FPictures.NoPhoto, FPictures.NoPhotoTwice}};
+    for (const auto& [once, twice] : kinds) {
+        if (once.get() == &Picture)
+            return twice.isNull() ? nullptr : &twice;
+    }
+    // The loader's copy of the folder picture with thumbnails in its slots.
+    if ((Tag == browse::ctFolder || Tag == browse::ctFolderPreviewed) && FPictures.Folder && !FPictures.FolderTwice.isNull()
+        && Picture.width() == FPictures.Folder->width() && Picture.height() == FPictures.Folder->height()) {
+        Slots = true;
+        return &FPictures.FolderTwice;
+    }
+    return nullptr;
+}
+
 QSize BrowserImagesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     return {FView->CellWidth(), FView->CellHeight() + kCaptionHeight};
@@ -141,7 +162,23 @@ void BrowserImagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         // a soft shadow: a few translucent offsets
         for (int k = 3; k >= 1; --k)
             painter->fillRect(pictureRect.translated(k, k), QColor(0, 0, 0, 40));
-        painter->drawImage(pictureRect, image);
+        bool inSlots = false;
+        const QImage* twice = dpr > 1.0 && cell.Tag != browse::ctFile ? TwiceOf(cell.Tag, *cell.Picture, inSlots) : nullptr;
+        if (!twice) {
+            painter->drawImage(pictureRect, image);
+        } else {
+            painter->drawImage(pictureRect, *twice);
+            if (inSlots) {
+                const qreal sx = pictureRect.width() / image.width();
+                const qreal sy = pictureRect.height() / image.height();
+                for (const auto& slot : browse::TThreadPreview::kFolderSlots) {
+                    const QRectF source(slot[0], slot[1], slot[2] - slot[0], slot[3] - slot[1]);
+                    painter->drawImage(QRectF(pictureRect.x() + source.x() * sx, pictureRect.y() + source.y() * sy,
+                                              source.width() * sx, source.height() * sy),
+                                       image, source);
+                }
+            }
+        }
     } else {
         pictureRect = box;
         painter->setPen(QPen(pal.color(QPalette::Mid), 1, Qt::DotLine));

@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+#include "browse/CellPictures.h"
+
 namespace dravik::state {
 class TParamsLastUsed;
 }
@@ -31,13 +33,22 @@ public:
     static TMarkOf MarksOf(const state::TParamsLastUsed* Memory);
     // Called (once per paint) when a file cell is drawn without a picture.
     void SetOnMissingPicture(std::function<void()> Fn) { FOnMissingPicture = std::move(Fn); }
+    // The pictures the grid's folder, parent and no-photo cells were given: on a screen of more
+    // than one device pixel per widget pixel their twice as large versions are drawn instead
+    // (a folder's thumbnails in its slots stay as the loader made them).
+    void SetCellPictures(const TCellPictures& Pictures) { FPictures = Pictures; }
 
     static constexpr int kCaptionHeight = 16;
     static constexpr int kBorder = 4;
     static constexpr int kIconSize = 24;
 
 private:
+    // The twice as large picture for a cell's picture, or null; Slots: the picture is the folder
+    // with thumbnails in its slots.
+    const QImage* TwiceOf(int Tag, const imaging::Bitmap32& Picture, bool& Slots) const;
+
     BrowserImagesView* FView;
+    TCellPictures FPictures;
     TMarkOf FMarkOf;
     std::function<void()> FOnMissingPicture;
 };

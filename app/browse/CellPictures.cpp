@@ -1,6 +1,8 @@
 #include "browse/CellPictures.h"
 
 
+#include <functional>
+
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,25 +16,36 @@ using imaging::Bitmap32;
 
 namespace {
 
-browse::TCellPicture fromFileOr(const QString& Name, const QImage& Fallback)
+// The picture of the file Name, or the drawn one; Twice becomes its twice as large version.
+browse::TCellPicture fromFileOr(const QString& Name, const std::function<QImage(int Scale)>& Draw, QImage& Twice)
 {
     const QString path = state::SettingsStore::DataFilePath(Name, state::DataKind::Images, true);
     QImage image;
     if (QFileInfo(path).isFile())
         image.load(path);
-    if (image.isNull() || image.width() < 2 || image.height() < 2)
-        image = Fallback;
+    if (image.isNull() || image.width() < 2 || image.height() < 2) {
+        image = Draw(1);
+        Twice = Draw(2);
+    } else {
+        const QFileInfo info(path);
+        Twice = QImage(info.path() + u'/' + info.completeBaseName() + QStringLiteral("@2x.") + info.suffix());
+        if (Twice.size() != image.size() * 2)
+            Twice = QImage(); // not this picture's
+        else
+            Twice = Twice.convertToFormat(QImage::Format_RGB32);
+    }
     return std::make_shared<const Bitmap32>(BitmapFromImage(image));
 }
 
 } // namespace
 
-QImage DrawFolderPicture(bool Up)
+QImage DrawFolderPicture(bool Up, int Scale)
 {
-    QImage image(188, 156, QImage::Format_RGB32);
+    QImage image(188 * Scale, 156 * Scale, QImage::Format_RGB32);
     image.fill(QColor(40, 40, 40));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
     // The tab, then the body; the body's inner area holds the four thumbnail slots.
     QPainterPath tab;
     tab.addRoundedRect(QRectF(6, 6, 70, 20), 4, 4);
@@ -53,12 +66,13 @@ QImage DrawFolderPicture(bool Up)
     return image;
 }
 
-QImage DrawNoPhotoPicture()
+QImage DrawNoPhotoPicture(int Scale)
 {
-    QImage image(100, 75, QImage::Format_RGB32);
+    QImage image(100 * Scale, 75 * Scale, QImage::Format_RGB32);
     image.fill(QColor(70, 70, 70));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Scale, Scale);
     p.setPen(QPen(QColor(150, 150, 150), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(26, 22, 48, 34), 4, 4);
@@ -92,9 +106,10 @@ QImage ImageOfBitmap(const Bitmap32& Bitmap)
 TCellPictures LoadCellPictures()
 {
     TCellPictures p;
-    p.Folder = fromFileOr(QStringLiteral("Folder.bmp"), DrawFolderPicture(false));
-    p.FolderUp = fromFileOr(QStringLiteral("Folder_Up.bmp"), DrawFolderPicture(true));
-    p.NoPhoto = fromFileOr(QStringLiteral("NoPhotoMini.bmp"), DrawNoPhotoPicture());
+    p.Folder = fromFileOr(QStringLiteral("Folder.bmp"), [](int s) { return DrawFolderPicture(false, s); }, p.FolderTwice);
+    p.FolderUp = fromFileOr(QStringLiteral("Folder_Up.bmp"), [](int s) { return DrawFolderPicture(true, s); },
+                            p.FolderUpTwice);
+    p.NoPhoto = fromFileOr(QStringLiteral("NoPhotoMini.bmp"), &DrawNoPhotoPicture, p.NoPhotoTwice);
     return p;
 }
 

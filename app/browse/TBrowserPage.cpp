@@ -168,6 +168,7 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
     connect(FLoader.get(), &browse::TThreadPreview::OnFinished, this, &TBrowserPage::OnThumbnailsLoadFinished);
 
     FGridView->Delegate()->SetMarkOf(BrowserImagesDelegate::MarksOf(FParamsBrowser));
+    FGridView->Delegate()->SetCellPictures(FPictures);
 
     connect(FTree, &ShellTreeView::SelectedPathChanged, this, &TBrowserPage::ShellTreeViewChange);
     connect(FComboPlaces, &QComboBox::activated, this,

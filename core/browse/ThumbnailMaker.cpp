@@ -8,11 +8,16 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 #include <QTemporaryFile>
 #include <QStandardPaths>
 
@@ -31,6 +36,26 @@ namespace {
 constexpr char kMagic[4] = {'D', 'K', 'T', 'H'};
 // Raised whenever the way a kept picture is made changes, so old pictures are made again.
 constexpr quint32 kCacheVersion = 1;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperAvx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Some of the C library's large memset and memcpy paths leave the upper halves of the vector
+// registers in use (reading a folder's data file is enough); until something clears them, the
+// processor slows every SSE instruction down, and LibRaw's development (its pow() calls above
+// all) takes up to a third longer. Clearing them costs nothing.
+void clearUpperVectors()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperAvx();
+#endif
+}
 
 // Fits Picture into the box, never enlarging it.
 void fitInto(Bitmap32& Picture, int W, int H)
@@ -83,9 +108,8 @@ MemoryCache& memoryCache()
 }
 
 // The file as it is now: any change of contents gives another key.
-void addFileIdentity(QCryptographicHash& Hash, const QString& FileName)
+void addFileIdentity(QCryptographicHash& Hash, const QFileInfo& info)
 {
-    const QFileInfo info(FileName);
     Hash.addData(info.absoluteFilePath().toUtf8());
     Hash.addData(QByteArray::number(info.size()));
     Hash.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
@@ -124,11 +148,37 @@ void addSettings(QCryptographicHash& Hash, const state::TEditorParamState& St)
     }
 }
 
+QByteArray settingsDigest(const state::TEditorParamState& St)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    addSettings(h, St);
+    return h.result();
+}
+
+// The kept picture of a photograph with settings of that digest, at a size class.
+QString cacheFileName(const QString& CacheDir, const QFileInfo& Photo, const QByteArray& Digest, int SizeClass)
+{
+    // One folder per photograph, so a new picture can clear the ones of earlier settings.
+    const QByteArray photo =
+        QCryptographicHash::hash(Photo.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    addInt(h, kCacheVersion);
+    addFileIdentity(h, Photo);
+    h.addData(Digest);
+    addInt(h, SizeClass);
+    return CacheDir + u'/' + QString::fromLatin1(photo) + u'/' + QString::fromLatin1(h.result().toHex())
+        + QStringLiteral(".dkth");
+}
+
+// A data file of the folder memory changed this recently may change again without its size or
+// time showing it: FAT keeps times in steps of two seconds.
+constexpr qint64 kSettledMs = 3000;
+
 QByteArray autoKey(const QString& FileName, int SizeClass)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArrayLiteral("auto;"));
-    addFileIdentity(h, FileName);
+    addFileIdentity(h, QFileInfo(FileName));
     addInt(h, SizeClass);
     return h.result();
 }
@@ -142,6 +192,8 @@ bool DevelopReduced(raw::TPyLibraw& Decoder, const QString& FileName, const stat
     if (!Decoder.OpenRAWFile(FileName, false))
         return false;
     pipeline::PrepareDecoder(St, Decoder, true, {});
+    Decoder.SetDevelopOnce(true);
+    clearUpperVectors();
     Bitmap32 developed;
     if (!Decoder.UpdateProcessedImage(&developed, 0, 0) || developed.isEmpty())
         return false;
@@ -188,8 +240,10 @@ TThumbnailMaker::TThumbnailMaker(const QString& AppDataDir, const QString& Cache
     : FDecoder(std::make_unique<raw::TPyLibraw>())
     , FCacheDir(CacheDir)
 {
-    if (!AppDataDir.isEmpty())
+    if (!AppDataDir.isEmpty()) {
         FMemory = std::make_unique<state::TParamsLastUsed>(AppDataDir);
+        FFallbackFile = FMemory->FallbackFileName();
+    }
 }
 
 TThumbnailMaker::~TThumbnailMaker() = default;
@@ -210,19 +264,16 @@ int TThumbnailMaker::SizeClassFor(int W, int H)
     return side;
 }
 
-bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorParamState& St)
+const TThumbnailMaker::Stored* TThumbnailMaker::FindStored(const QFileInfo& Photo)
 {
     if (!FMemory)
-        return false;
+        return nullptr;
     // The folder's marks are read once and again only when its data files change, so a
     // photograph without settings costs a look-up, not a read of the whole folder's data. A mark
-    // comes or goes with a change of size; the settings themselves are read afresh each time,
-    // since a file system with coarse times (FAT on a memory card) may keep both size and time
-    // over a new brightness.
-    const QFileInfo photo(FileName);
-    const QString folder = photo.absolutePath();
+    // comes or goes with a change of size.
+    const QString folder = Photo.absolutePath();
     const QFileInfo own(folder + u'/' + QLatin1String(state::TParamsLastUsed::kDataFileName));
-    const QFileInfo fallback(FMemory->FallbackFileName());
+    const QFileInfo fallback(FFallbackFile);
     const QList<qint64> stamp = {own.exists() ? own.size() : -1, own.lastModified().toMSecsSinceEpoch(),
                                  fallback.exists() ? fallback.size() : -1,
                                  fallback.lastModified().toMSecsSinceEpoch()};
@@ -231,11 +282,40 @@ bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorPara
         FMemory->OpenDirectory(folder);
         FMarksFolder = folder;
         FMarksStamp = stamp;
+        FStored.clear();
     }
-    if (!FMemory->ParamsForFileExists(photo.fileName()))
-        return false;
-    const std::optional<state::StoredPhotoParams> stored = FMemory->ReadStoredParams(FileName);
-    if (!stored || !stored->Edited || !stored->HasState || stored->PresetID == state::PresetIdAuto())
+    const QString name = Photo.fileName();
+    if (!FMemory->ParamsForFileExists(name))
+        return nullptr;
+    // Settings read from files that have settled are kept until a file changes: any later write
+    // gives it a new time. Files written in the last seconds may yet be rewritten within the
+    // same step of time and size (a new brightness on a memory card), so their settings are
+    // read afresh each time until then.
+    const bool settled = std::max(stamp[1], stamp[3]) < QDateTime::currentMSecsSinceEpoch() - kSettledMs;
+    if (settled) {
+        const auto kept = FStored.constFind(name);
+        if (kept != FStored.cend())
+            return kept->Shown ? &*kept : nullptr;
+    }
+    Stored read;
+    const std::optional<state::StoredPhotoParams> params = FMemory->ReadStoredParams(Photo.absoluteFilePath());
+    if (params && params->Edited && params->HasState && params->PresetID != state::PresetIdAuto()) {
+        read.Shown = true;
+        read.State = params->State;
+        read.Digest = settingsDigest(read.State);
+    }
+    if (settled) {
+        const auto kept = FStored.insert(name, std::move(read));
+        return kept->Shown ? &*kept : nullptr;
+    }
+    FLastRead = std::move(read);
+    return FLastRead.Shown ? &FLastRead : nullptr;
+}
+
+bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorParamState& St)
+{
+    const Stored* stored = FindStored(QFileInfo(FileName));
+    if (!stored)
         return false;
     St = stored->State;
     return true;
@@ -244,37 +324,36 @@ bool TThumbnailMaker::StoredSettings(const QString& FileName, state::TEditorPara
 QString TThumbnailMaker::CacheFileName(const QString& CacheDir, const QString& FileName,
                                        const state::TEditorParamState& St, int SizeClass)
 {
-    // One folder per photograph, so a new picture can clear the ones of earlier settings.
-    const QByteArray photo = QCryptographicHash::hash(QFileInfo(FileName).absoluteFilePath().toUtf8(),
-                                                      QCryptographicHash::Sha1)
-                                 .toHex()
-                                 .left(24);
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    addInt(h, kCacheVersion);
-    addFileIdentity(h, FileName);
-    addSettings(h, St);
-    addInt(h, SizeClass);
-    return CacheDir + u'/' + QString::fromLatin1(photo) + u'/' + QString::fromLatin1(h.result().toHex())
-        + QStringLiteral(".dkth");
+    return cacheFileName(CacheDir, QFileInfo(FileName), settingsDigest(St), SizeClass);
+}
+
+QString TThumbnailMaker::BoxFileName(const QString& SizeClassFile, int W, int H)
+{
+    QString name = SizeClassFile;
+    name.chop(5); // ".dkth"
+    return name + QStringLiteral("-%1x%2.dkth").arg(W).arg(H);
 }
 
 bool TThumbnailMaker::ReadCacheFile(const QString& Path, Bitmap32& Out)
 {
+    // Straight into the bitmap: no buffer of the file in between.
     QFile f(Path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray data = f.readAll();
-    constexpr int kHeader = 16;
-    if (data.size() < kHeader || std::memcmp(data.constData(), kMagic, 4) != 0)
+    constexpr qint64 kHeader = 16;
+    char header[kHeader];
+    if (f.read(header, kHeader) != kHeader || std::memcmp(header, kMagic, 4) != 0)
         return false;
     quint32 fields[3];
-    std::memcpy(fields, data.constData() + 4, sizeof fields);
+    std::memcpy(fields, header + 4, sizeof fields);
     const quint32 version = fields[0], w = fields[1], h = fields[2];
-    if (version != kCacheVersion || w == 0 || h == 0 || w > 65535 || h > 65535
-        || qint64(data.size()) != kHeader + qint64(w) * qint64(h) * 4)
+    const qint64 bytes = qint64(w) * qint64(h) * 4;
+    if (version != kCacheVersion || w == 0 || h == 0 || w > 65535 || h > 65535 || f.size() != kHeader + bytes)
         return false;
-    Out.setSize(int(w), int(h));
-    std::memcpy(Out.bits(), data.constData() + kHeader, size_t(w) * size_t(h) * 4);
+    Bitmap32 picture {int(w), int(h)};
+    if (f.read(reinterpret_cast<char*>(picture.bits()), bytes) != bytes)
+        return false;
+    Out = std::move(picture);
     return true;
 }
 
@@ -298,48 +377,59 @@ bool TThumbnailMaker::WriteCacheFile(const QString& Path, const Bitmap32& Pictur
     return true;
 }
 
-bool TThumbnailMaker::MakeEdited(Bitmap32& Target, const QString& FileName, const state::TEditorParamState& St, int W,
-                                 int H)
+bool TThumbnailMaker::MakeEdited(Bitmap32& Target, const QFileInfo& Photo, const Stored& St, int W, int H)
 {
     const int sizeClass = SizeClassFor(W, H);
     Bitmap32 picture;
     if (FCacheDir.isEmpty()) {
         QCryptographicHash h(QCryptographicHash::Sha1);
-        addFileIdentity(h, FileName);
-        addSettings(h, St);
+        addFileIdentity(h, Photo);
+        h.addData(St.Digest);
         addInt(h, sizeClass);
         const QByteArray key = h.result();
         if (auto kept = memoryCache().Find(key)) {
             picture = *kept;
         } else {
-            if (!DevelopReduced(*FDecoder, FileName, &St, sizeClass, sizeClass, picture))
+            if (!DevelopReduced(*FDecoder, Photo.absoluteFilePath(), &St.State, sizeClass, sizeClass, picture))
                 return false;
             memoryCache().Put(key, picture);
         }
-    } else {
-        const QString path = CacheFileName(FCacheDir, FileName, St, sizeClass);
-        if (!ReadCacheFile(path, picture)) {
-            if (!DevelopReduced(*FDecoder, FileName, &St, sizeClass, sizeClass, picture))
-                return false;
-            // Pictures of this photograph's earlier settings or contents are of no more use.
-            // A cache that cannot be written costs a development next time, nothing else.
-            QDir folder(QFileInfo(path).absolutePath());
-            if (folder.exists()) {
-                for (const QString& old : folder.entryList({QStringLiteral("*.dkth")}, QDir::Files))
-                    folder.remove(old);
-            }
-            WriteCacheFile(path, picture);
-        }
+        fitInto(picture, W, H);
+        Target = std::move(picture);
+        return true;
     }
+
+    // The box's own file when there is one; else the size class's picture, reduced into the box
+    // and kept as the box's file; else a development. A cache that cannot be written costs that
+    // work again next time, nothing else.
+    const QString path = cacheFileName(FCacheDir, Photo, St.Digest, sizeClass);
+    const QString boxPath = BoxFileName(path, W, H);
+    if (ReadCacheFile(boxPath, Target))
+        return true;
+    if (!ReadCacheFile(path, picture)) {
+        if (!DevelopReduced(*FDecoder, Photo.absoluteFilePath(), &St.State, sizeClass, sizeClass, picture))
+            return false;
+        // Pictures of this photograph's earlier settings or contents are of no more use.
+        QDir folder(QFileInfo(path).absolutePath());
+        if (folder.exists()) {
+            for (const QString& old : folder.entryList({QStringLiteral("*.dkth")}, QDir::Files))
+                folder.remove(old);
+        }
+        WriteCacheFile(path, picture);
+    }
+    const QSize kept(picture.width(), picture.height());
     fitInto(picture, W, H);
+    if (QSize(picture.width(), picture.height()) != kept)
+        WriteCacheFile(boxPath, picture);
     Target = std::move(picture);
     return true;
 }
 
 bool TThumbnailMaker::Make(Bitmap32& Target, const QString& FileName, int W, int H)
 {
-    state::TEditorParamState st;
-    if (StoredSettings(FileName, st) && MakeEdited(Target, FileName, st, W, H))
+    const QFileInfo photo(FileName);
+    const Stored* stored = FindStored(photo);
+    if (stored && MakeEdited(Target, photo, *stored, W, H))
         return true;
     return EmbeddedOrDeveloped(*FDecoder, FileName, W, H, Target);
 }

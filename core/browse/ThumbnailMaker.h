@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <QByteArray>
+#include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -36,8 +39,10 @@ bool EmbeddedOrDeveloped(raw::TPyLibraw& Decoder, const QString& FileName, int B
 // A photograph with stored editor settings shows them: a reduced development of those settings,
 // kept on disk in CacheDir under a key of the file (path, size, modification time) and the
 // settings, so a change of either makes a new picture and an unchanged one is read back at the
-// cost of a small file. Other photographs show the embedded thumbnail; one without any gets the
-// reduced "Авто" development, kept in memory for the rest of the run.
+// cost of a small file. Beside that picture (made for a size class of boxes) the cache keeps its
+// reductions to the boxes the cells asked for, so a cell's picture is read, never resampled.
+// Other photographs show the embedded thumbnail; one without any gets the reduced "Авто"
+// development, kept in memory for the rest of the run.
 class TThumbnailMaker {
 public:
     // AppDataDir: where the folder memory keeps its fallback file; empty shows no edits.
@@ -58,6 +63,8 @@ public:
     // The cache file of a photograph's picture with these settings, at a picture size class.
     static QString CacheFileName(const QString& CacheDir, const QString& FileName,
                                  const state::TEditorParamState& St, int SizeClass);
+    // The cache file of that picture reduced into a W x H box: beside it, "<its name>-WxH.dkth".
+    static QString BoxFileName(const QString& SizeClassFile, int W, int H);
     // The box the kept pictures are made for: 320 for a grid box up to 320, else 640 or the box.
     static int SizeClassFor(int W, int H);
 
@@ -67,13 +74,24 @@ public:
     static bool WriteCacheFile(const QString& Path, const imaging::Bitmap32& Picture);
 
 private:
-    bool MakeEdited(imaging::Bitmap32& Target, const QString& FileName, const state::TEditorParamState& St, int W,
-                    int H);
+    // What the cell of one photograph shows, as last read from the folder memory.
+    struct Stored {
+        bool Shown = false; // settings to show
+        state::TEditorParamState State;
+        QByteArray Digest; // of State, for the cache key
+    };
+    const Stored* FindStored(const QFileInfo& Photo);
+    bool MakeEdited(imaging::Bitmap32& Target, const QFileInfo& Photo, const Stored& St, int W, int H);
 
     std::unique_ptr<raw::TPyLibraw> FDecoder;
     std::unique_ptr<state::TParamsLastUsed> FMemory; // its open folder holds the marks last read
+    QString FFallbackFile;
     QString FMarksFolder;
     QList<qint64> FMarksStamp; // sizes and times of the data files the marks were read from
+    // The settings read from the open folder's data files since they last changed, by file name;
+    // kept only while those files have settled (see FindStored).
+    QHash<QString, Stored> FStored;
+    Stored FLastRead;
     QString FCacheDir;
 };
 

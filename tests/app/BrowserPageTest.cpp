@@ -419,6 +419,13 @@ void BrowserPageTest::cellPicturesComeFromTheDataFolderOrAreDrawn()
     const TCellPicture drawn = page->Pictures().Folder;
     QVERIFY(drawn && drawn->width() >= 176 && drawn->height() >= 144);
     QVERIFY(page->Pictures().FolderUp && page->Pictures().NoPhoto);
+    // Twice as large for screens of two device pixels per widget pixel.
+    const auto twiceAsLarge = [](const TCellPicture& once, const QImage& twice) {
+        return once && twice.width() == 2 * once->width() && twice.height() == 2 * once->height();
+    };
+    QVERIFY(twiceAsLarge(page->Pictures().Folder, page->Pictures().FolderTwice));
+    QVERIFY(twiceAsLarge(page->Pictures().FolderUp, page->Pictures().FolderUpTwice));
+    QVERIFY(twiceAsLarge(page->Pictures().NoPhoto, page->Pictures().NoPhotoTwice));
 
     // A picture in the data folder's images is used instead; an unreadable one is not.
     const QString images = dravik::state::SettingsStore::DataFilePath(QString(), dravik::state::DataKind::Images, false);
@@ -431,6 +438,9 @@ void BrowserPageTest::cellPicturesComeFromTheDataFolderOrAreDrawn()
     QCOMPARE(second.Pictures().Folder->width(), 190);
     QCOMPARE(second.Pictures().Folder->pixel(5, 5), 0xFF0AC81Eu);
     QVERIFY(second.Pictures().NoPhoto->width() > 2);
+    // A twice as large picture of another size is another picture's: none for this one.
+    QVERIFY(second.Pictures().FolderTwice.isNull());
+    QVERIFY(twiceAsLarge(second.Pictures().NoPhoto, second.Pictures().NoPhotoTwice));
 }
 
 namespace {
@@ -567,14 +577,18 @@ void BrowserPageTest::editedPhotographShowsItsSettingsInGridAndStrip()
         QVERIFY(strip->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-strip.png")));
     }
 
-    // Kept in the per-user cache, one picture for the photograph.
+    // Kept in the per-user cache, one picture for the photograph (with its reductions to the
+    // cells' boxes, "<picture>-WxH.dkth").
     const QString cacheDir = dravik::browse::TThumbnailMaker::DefaultCacheDir();
     QVERIFY2(cacheDir.startsWith(cacheHome->path()), qPrintable(cacheDir));
     const auto cached = [&] {
         QStringList files;
         QDirIterator it(cacheDir, {QStringLiteral("*.dkth")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!QFileInfo(file).fileName().contains(u'-'))
+                files << file;
+        }
         return files;
     };
     QCOMPARE(cached().size(), 1);

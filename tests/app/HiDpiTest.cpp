@@ -14,7 +14,10 @@
 #include <QTest>
 
 #include "browse/BrowserImagesView.h"
+#include "browse/CellPictures.h"
+#include "browse/BrowserImagesDelegate.h"
 #include "browse/TBrowserGridModel.h"
+#include "browse/TThreadPreview.h"
 #include "crop/TKdRubberbandLayer.h"
 #include "imaging/Bitmap32.h"
 #include "widgets/TImageZoomForm.h"
@@ -85,6 +88,7 @@ private slots:
     void gridThumbnailsAreMadeAndDrawnAtDeviceResolution_data();
     void gridThumbnailsAreMadeAndDrawnAtDeviceResolution();
     void cursorsAndMarkersTakeTheirTwiceAsLargePictures();
+    void folderAndNoPhotoPicturesAreDrawnAtDeviceResolution();
 };
 
 void HiDpiTest::initTestCase()
@@ -225,6 +229,74 @@ void HiDpiTest::cursorsAndMarkersTakeTheirTwiceAsLargePictures()
     QCOMPARE(layer.Marker().devicePixelRatio(), 2.0);
     QCOMPARE(layer.Marker().size(), one.size() * 2);
     QCOMPARE(layer.Marker().deviceIndependentSize(), QSizeF(one.size()));
+}
+
+void HiDpiTest::folderAndNoPhotoPicturesAreDrawnAtDeviceResolution()
+{
+    using dravik::browse::TBrowserCell;
+    // Each picture and its twice as large version in colours of their own, found on the screen.
+    const auto uniform = [](QSize size, QRgb colour) {
+        auto b = std::make_shared<Bitmap32>(size.width(), size.height());
+        b->fill(colour);
+        return b;
+    };
+    const auto twice = [](QSize size, QRgb colour) {
+        QImage image(size * 2, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QRgb folderOnce = 0xFF102030, folderTwice = 0xFF203040, upOnce = 0xFF304050, upTwice = 0xFF405060,
+               noPhotoOnce = 0xFF506070, noPhotoTwice = 0xFF607080, thumbs = 0xFF70FF90,
+               firstThumb = 0xFF90A0B0;
+    dravik::app::TCellPictures pictures;
+    pictures.Folder = uniform({188, 156}, folderOnce);
+    pictures.FolderTwice = twice({188, 156}, folderTwice);
+    pictures.FolderUp = uniform({188, 156}, upOnce);
+    pictures.FolderUpTwice = twice({188, 156}, upTwice);
+    pictures.NoPhoto = uniform({100, 75}, noPhotoOnce);
+    pictures.NoPhotoTwice = twice({100, 75}, noPhotoTwice);
+    // A folder as the loader gives it: the folder picture with thumbnails in its slots, the
+    // first one of another colour.
+    auto withThumbs = std::make_shared<Bitmap32>(*pictures.Folder);
+    for (const auto& slot : dravik::browse::TThreadPreview::kFolderSlots)
+        for (int y = slot[1]; y < slot[3]; ++y)
+            for (int x = slot[0]; x < slot[2]; ++x)
+                withThumbs->setPixel(x, y, thumbs);
+    const int* first = dravik::browse::TThreadPreview::kFolderSlots[0];
+    for (int y = first[1] + 10; y < first[3] - 10; ++y)
+        for (int x = first[0] + 10; x < first[2] - 10; ++x)
+            withThumbs->setPixel(x, y, firstThumb);
+
+    dravik::browse::TBrowserGridModel grid;
+    dravik::app::BrowserImagesView view(true);
+    view.Delegate()->SetCellPictures(pictures);
+    view.setModel(&grid);
+    view.resize(640, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const std::pair<dravik::browse::TBrowserCellTag, dravik::browse::TCellPicture> cells[] = {
+        {dravik::browse::ctParent, pictures.FolderUp},
+        {dravik::browse::ctFolderPreviewed, withThumbs},
+        {dravik::browse::ctNoPhoto, pictures.NoPhoto},
+        {dravik::browse::ctFolder, pictures.Folder}};
+    for (const auto& [tag, picture] : cells) {
+        TBrowserCell cell;
+        cell.Caption = QStringLiteral("cell");
+        cell.Tag = tag;
+        cell.Picture = picture;
+        grid.Append(cell);
+    }
+    QApplication::processEvents();
+    const QImage screen = onScreen(view.viewport());
+    QHash<QRgb, int> count;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            ++count[screen.pixel(x, y) | 0xFF000000u];
+    for (const QRgb once : {folderOnce, upOnce, noPhotoOnce})
+        QCOMPARE(count.value(once), 0);
+    // The thumbnails stay.
+    for (const QRgb shown : {folderTwice, upTwice, noPhotoTwice, thumbs, firstThumb})
+        QVERIFY2(count.value(shown) > 1000, qPrintable(QString::number(shown, 16)));
 }
 
 int main(int argc, char** argv)

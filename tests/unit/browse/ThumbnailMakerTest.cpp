@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -53,6 +55,14 @@ struct Scratch {
         return files;
     }
 };
+
+// Gives the folder's data file a modification time.
+void setDataFileTime(const QString& Folder, const QDateTime& Time)
+{
+    QFile f(Folder + u'/' + QLatin1String(TParamsLastUsed::kDataFileName));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(Time, QFileDevice::FileModificationTime));
+}
 
 TEditorParamState brighter(int Brightness)
 {
@@ -163,6 +173,46 @@ TEST(ThumbnailMaker, StoredSettingsFollowTheFolderMemory)
     EXPECT_FALSE(plain.StoredSettings(photo, st));
 }
 
+TEST(ThumbnailMaker, StoredSettingsAreKeptOnceTheDataFileHasSettled)
+{
+    Scratch s;
+    const QString photo = s.photos + QStringLiteral("/IMG_1.CR2");
+    dravik::test::writeFile(photo, "raw");
+    const QString dataFile = s.photos + u'/' + QLatin1String(TParamsLastUsed::kDataFileName);
+    TThumbnailMaker maker(s.appData, s.cache);
+    TEditorParamState st;
+
+    // Written a moment ago: a rewrite of the same size within the same second (a file system
+    // that keeps coarse times) is still seen.
+    const QDateTime recent = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const TEditorParamState first = brighter(30);
+    ASSERT_TRUE(s.store(photo, &first));
+    setDataFileTime(s.photos, recent);
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 30);
+    const TEditorParamState second = brighter(60);
+    ASSERT_TRUE(s.store(photo, &second));
+    setDataFileTime(s.photos, recent);
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 60);
+
+    // Settled: the settings are read once and kept while the file keeps its size and time, so
+    // other contents of that size and time go unread...
+    const QDateTime settled = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
+    setDataFileTime(s.photos, settled);
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    const qint64 size = QFileInfo(dataFile).size();
+    dravik::test::writeFile(dataFile, QByteArray(size, ' '));
+    setDataFileTime(s.photos, settled);
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 60);
+    // ...while a store, which gives the file a new time, is seen at once.
+    const TEditorParamState third = brighter(70);
+    ASSERT_TRUE(s.store(photo, &third));
+    ASSERT_TRUE(maker.StoredSettings(photo, st));
+    EXPECT_EQ(st.Brightness, 70);
+}
+
 TEST(ThumbnailMaker, EditedPictureIsMadeOnceAndFollowsTheSettings)
 {
     const QString sample = dravik::test::samplePath(QStringLiteral("RAW_KODAK_DC50.KDC"));
@@ -183,17 +233,41 @@ TEST(ThumbnailMaker, EditedPictureIsMadeOnceAndFollowsTheSettings)
     EXPECT_LE(first.width(), 100);
     EXPECT_LE(first.height(), 75);
     EXPECT_FALSE(first == embedded);
-    ASSERT_EQ(s.cached().size(), 1);
+    // The size class's picture and its reduction into the box.
+    const QString kept = TThumbnailMaker::CacheFileName(s.cache, photo, dark, TThumbnailMaker::SizeClassFor(100, 75));
+    const QString boxed = TThumbnailMaker::BoxFileName(kept, 100, 75);
+    const QStringList files = s.cached();
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()), (QSet<QString> {kept, boxed}));
+    Bitmap32 boxedPicture;
+    ASSERT_TRUE(TThumbnailMaker::ReadCacheFile(boxed, boxedPicture));
+    EXPECT_TRUE(boxedPicture == first);
 
-    // Read back, not made again: a changed cache file shows.
+    // Read back, not made again: a changed box file shows as it is.
     Bitmap32 marker(first.width(), first.height());
     marker.fill(0xFF00FF00u);
-    ASSERT_TRUE(TThumbnailMaker::WriteCacheFile(s.cached().first(), marker));
+    ASSERT_TRUE(TThumbnailMaker::WriteCacheFile(boxed, marker));
     Bitmap32 again;
     ASSERT_TRUE(maker.Make(again, photo, 100, 75));
     EXPECT_TRUE(again == marker);
+    // Without the box file, the size class's picture is reduced into the box and kept again.
+    Bitmap32 big(300, 200);
+    big.fill(0xFF0000FFu);
+    ASSERT_TRUE(QFile::remove(boxed));
+    ASSERT_TRUE(TThumbnailMaker::WriteCacheFile(kept, big));
+    Bitmap32 reduced;
+    ASSERT_TRUE(maker.Make(reduced, photo, 100, 75));
+    EXPECT_EQ(reduced.width(), 100);
+    EXPECT_EQ(reduced.height(), 67);
+    EXPECT_EQ(reduced.pixel(50, 30), 0xFF0000FFu);
+    ASSERT_TRUE(TThumbnailMaker::ReadCacheFile(boxed, boxedPicture));
+    EXPECT_TRUE(boxedPicture == reduced);
+    // A box the picture fits into as it is reads the size class's file alone.
+    Bitmap32 whole;
+    ASSERT_TRUE(maker.Make(whole, photo, 300, 200));
+    EXPECT_TRUE(whole == big);
+    EXPECT_EQ(s.cached().size(), 2);
 
-    // New settings: a new picture, and the old one is dropped.
+    // New settings: a new picture, and the old ones are dropped.
     QThread::msleep(20);
     const TEditorParamState light = brighter(80);
     ASSERT_TRUE(s.store(photo, &light));
@@ -201,7 +275,9 @@ TEST(ThumbnailMaker, EditedPictureIsMadeOnceAndFollowsTheSettings)
     ASSERT_TRUE(maker.Make(second, photo, 100, 75));
     EXPECT_FALSE(second == marker);
     EXPECT_FALSE(second == first);
-    EXPECT_EQ(s.cached().size(), 1);
+    EXPECT_EQ(s.cached().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(boxed));
 }
 
 TEST(ThumbnailMaker, FileWithoutPreviewIsDevelopedIntoTheBox)
