@@ -75,7 +75,7 @@ TSavePage::TSavePage(QWidget* parent)
 {
     setObjectName(QStringLiteral("PageSave"));
     buildControls();
-    FPrevSaveParams = SaveStateFromForm();
+    FPreviewState = output::SavePreviewState(SaveStateFromForm());
 }
 
 TSavePage::~TSavePage() = default;
@@ -510,9 +510,10 @@ void TSavePage::UpdateSizeCtrls()
 void TSavePage::PhotographChanged(QSize size, bool newlyLoaded)
 {
     FPhotoSize = size;
-    OptimNeedsUpdate = true;
     if (newlyLoaded)
-        FirstTryToOptiimize = true;
+        FPreviewState.PhotographLoaded();
+    else
+        FPreviewState.PhotographChanged();
     FOriginal.reset();
     UpdateSizeCtrls();
     // A chosen preset's pixel size is a box: the new photograph is fitted into it afresh.
@@ -558,7 +559,7 @@ bool TSavePage::pixelEditsProportional() const
 
 void TSavePage::EnterPage()
 {
-    OptimNeedsUpdate = true;
+    FPreviewState.PhotographChanged();
     SaveParamsChanged(nullptr);
 }
 
@@ -766,10 +767,8 @@ void TSavePage::TimerChangeSaveParamsTimer()
         FTimer->start();
         return;
     }
-    const state::TSaveParamState s = SaveStateFromForm();
-    if (OptimNeedsUpdate || state::SaveStatesDiffer(s, FPrevSaveParams))
+    if (FPreviewState.Settle(SaveStateFromForm()))
         ApplySaveParams();
-    FPrevSaveParams = s;
 }
 
 void TSavePage::ApplySaveParams()
@@ -792,15 +791,13 @@ void TSavePage::ApplySaveParams()
     SavePreviewJob job = jobFor(SaveStateFromForm(), true, FPhotoSize);
     job.Image = FOriginal;
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
-    job.FirstTry = FirstTryToOptiimize;
+    job.FirstTry = FPreviewState.IsFirstTry();
     job.ScreenBox = previewBox();
     FWorker.Post(std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); });
 }
 
 void TSavePage::previewDone(SavePreviewResult r)
 {
-    FirstTryToOptiimize = false;
-    OptimNeedsUpdate = false;
     showProgress(false);
     if (r.RaisedLimitKB > 0) {
         // The raised limit shows in its field without asking for another preview.
@@ -808,7 +805,10 @@ void TSavePage::previewDone(SavePreviewResult r)
         FUpdatesSuppressed = true;
         FSizeKB->SetValue(r.RaisedLimitKB);
         FUpdatesSuppressed = suppressed;
-        FPrevSaveParams = SaveStateFromForm();
+        const state::TSaveParamState raised = SaveStateFromForm();
+        FPreviewState.PreviewMade(&raised);
+    } else {
+        FPreviewState.PreviewMade();
     }
     FWriter = std::move(r.Writer);
     FOptimised = std::move(r.Optimised);
@@ -875,7 +875,7 @@ void TSavePage::ButtonSaveAsImgClick()
         return;
     // Settings changed since the last preview: what is written must be what the settings give,
     // so the preview is brought up to date first and the save follows it.
-    if (PreviewPending() || !FWriter || OptimNeedsUpdate) {
+    if (PreviewPending() || !FWriter || FPreviewState.IsStale()) {
         FSaveAfterPreview = true;
         if (!FWorker.Busy()) {
             FTimer->stop();

@@ -8,6 +8,7 @@
 
 #include "SavePreviewWorker.h"
 #include "QtSaveFileDialog.h"
+#include "output/SavePreviewState.h"
 #include "state/SavePageControls.h"
 #include "state/TPresetEntry.h"
 #include "state/TSaveParamState.h"
@@ -119,12 +120,13 @@ public:
     // State for the window and tests.
     bool PreviewPending() const; // a preview is scheduled or being computed
     int PreviewCount() const { return FPreviewCount; }
-    const state::TSaveParamState& PrevSaveParams() const { return FPrevSaveParams; }
+    const state::TSaveParamState& PrevSaveParams() const { return FPreviewState.Settled(); }
+    // When the preview is made again, and whether it is the photograph's first.
+    output::SavePreviewState& PreviewState() { return FPreviewState; }
+    const output::SavePreviewState& PreviewState() const { return FPreviewState; }
     // The last preview: its decoded picture and the size in bytes of its file.
     const imaging::Bitmap32* OptimisedBitmap() const { return FOptimised.get(); }
     int64_t LastPreviewSize() const { return FLastPreviewSize; }
-    bool OptimNeedsUpdate = false;
-    bool FirstTryToOptiimize = true;
 
     static QString MsgSaved();
     static QString MsgLimitTooSmall();
@@ -184,7 +186,7 @@ private:
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
     std::shared_ptr<const imaging::Bitmap32> FOptimised;
-    state::TSaveParamState FPrevSaveParams;
+    output::SavePreviewState FPreviewState;
     QSize FPhotoSize;
     int FPreviewCount = 0;
     int64_t FLastPreviewSize = -1;
