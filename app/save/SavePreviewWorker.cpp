@@ -63,36 +63,18 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
     try {
         // Shared, not copied: a JPEG is encoded from the bitmap's own pixels.
         w.AssignBitmap32(job.Image, &job.Exif);
-        const output::ResampleFilter filter = output::FilterOf(job.Interp);
-        if (job.SizeMode == SavePreviewJob::Size::Pixels && job.Width > 0 && job.Height > 0
-            && (job.Width != w.Width() || job.Height != w.Height()))
-            w.Resample(job.Width, job.Height, filter);
-        else if (job.SizeMode == SavePreviewJob::Size::Percent && job.Percent != 100.0f)
-            w.Resample(job.Percent, filter);
-
         imaging::Bitmap32 optimised;
-        imaging::Bitmap32* bitmap = job.WantBitmap ? &optimised : nullptr;
-        if (job.FileType != output::IOFileType::ioJPEG) {
-            out.Size = w.GetQptimzedSize(job.FileType);
-        } else if (job.JpegManual) {
-            out.Size = w.OptimizeJPEG(bitmap, job.JpegQuality, 0, job.JpegSmooth);
-        } else {
-            out.Size = w.OptimizeJPEG(bitmap, 0, int64_t(job.JpegLimitKB) * 1024, job.JpegSmooth);
-            if (out.Size == -3 && job.FirstTry) {
-                // The limit becomes what the lowest quality gives (in KB, rounded up), and the
-                // preview is that encoding, so that what is shown is what would be written.
-                out.RaisedLimitKB = int(w.LastOptimizedSize() / 1024 + 1);
-                out.Size = w.OptimizeJPEG(bitmap, 0, int64_t(out.RaisedLimitKB) * 1024, job.JpegSmooth);
-            } else if (out.Size == -3) {
-                out.LimitMissed = true;
-                out.Size = w.OptimizeJPEG(bitmap, 10, 0, job.JpegSmooth);
-            }
-        }
-        if (job.FileType == output::IOFileType::ioJPEG && w.Quality() != -1)
-            out.Quality = w.Quality();
-        // OptimizeJPEG already decoded the JPEG into the bitmap.
-        if (job.WantBitmap && job.FileType != output::IOFileType::ioJPEG)
-            w.ToBitmap32(&optimised);
+        output::SaveEncodeOptions options;
+        options.ExactSize = job.ExactSize;
+        // The first preview shows the raised limit's encoding: what is shown is what is written.
+        options.RaiseMissedLimit = job.FirstTry;
+        options.Decoded = job.WantBitmap ? &optimised : nullptr;
+        options.MeasureSize = job.WantBitmap; // a save writes the file, which tells its size
+        const output::SaveEncodeResult encoded = w.EncodeWithParams(job.Params, options);
+        out.Size = encoded.Size;
+        out.Quality = encoded.Quality;
+        out.RaisedLimitKB = encoded.RaisedLimitKB;
+        out.LimitMissed = encoded.LimitMissed;
         // Everything the page shows is made here: it only paints.
         if (job.WantBitmap) {
             if (imaging::Bitmap32 reduced = ReducedForScreen(optimised, job.ScreenBox); !reduced.isEmpty())

@@ -15,25 +15,18 @@
 #include "output/IOFileType.h"
 #include "output/TSaveImgManager.h"
 #include "raw/TEXIFData.h"
-#include "state/ParamStateTypes.h"
+#include "state/TSaveParamState.h"
 
 namespace dravik::app {
 
-// One encoding of the edited photograph as it would be written: resized, and for JPEG compressed
-// with a fixed quality or under a size limit, then decoded again.
+// One encoding of the edited photograph as it would be written (TSaveImgManager::EncodeWithParams:
+// resized, and for JPEG compressed with a fixed quality or under a size limit), then decoded again.
 struct SavePreviewJob {
-    enum class Size { Keep, Pixels, Percent };
     std::shared_ptr<const imaging::Bitmap32> Image;
     raw::TEXIFData Exif;
-    Size SizeMode = Size::Keep;
-    int Width = 0, Height = 0; // Pixels
-    float Percent = 100.0f;    // Percent
-    state::TInterpAlg Interp = state::iaBicubic;
-    output::IOFileType FileType = output::IOFileType::ioJPEG;
-    bool JpegManual = true;
-    int JpegQuality = 80;
-    int JpegLimitKB = 2048;
-    int JpegSmooth = 0;
+    state::TSaveParamState Params = state::StandardAutoSaveState();
+    // The exact size of the result (the page's pixel edits); empty: as the settings say.
+    QSize ExactSize;
     // The first preview after the photograph was loaded: a size limit that even the lowest quality
     // misses is raised to what that quality gives, instead of being reported.
     bool FirstTry = false;

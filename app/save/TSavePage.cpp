@@ -712,31 +712,15 @@ void TSavePage::CB_SavePresetChange()
 SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPreview, QSize image) const
 {
     SavePreviewJob job;
-    job.Interp = s.InterpAlg;
-    job.FileType = output::TSaveImgManager::ImgFormatToIOFileType(s.ImgFormat);
-    job.JpegManual = s.JpegParamsManual;
-    job.JpegQuality = s.JpegMnlQuality;
-    job.JpegLimitKB = s.JpegLimitSize;
-    job.JpegSmooth = s.JpegSmooth;
+    job.Params = s;
     job.WantBitmap = forPreview;
-    if (forPreview) {
-        // The preview follows the page's pixel edits, which the percent mode keeps in step too.
-        if (FPercent->GetValue() != 100 || s.SizeSetPixels) {
-            job.SizeMode = SavePreviewJob::Size::Pixels;
-            job.Width = FPixelsW->GetValue();
-            job.Height = FPixelsH->GetValue();
-        }
-    } else if (s.SizeSetPixels) {
-        // The same fit into the box as every other save with these settings.
-        job.SizeMode = SavePreviewJob::Size::Pixels;
-        const QSize size = output::TSaveImgManager::PixelBoxSize(image.width(), image.height(), s.SizePixels.X,
-                                                                 s.SizePixels.Y, s.PortraitOrientation);
-        job.Width = size.width();
-        job.Height = size.height();
-    } else {
-        job.SizeMode = SavePreviewJob::Size::Percent;
-        job.Percent = float(s.SizePercent);
-    }
+    // The preview follows the page's pixel edits, which the percent mode keeps in step too; any
+    // other save fits the photograph into the settings' box or scales it by their per cent, as
+    // every save with these settings does.
+    if (forPreview)
+        job.ExactSize = FPercent->GetValue() != 100 || s.SizeSetPixels
+                            ? QSize(FPixelsW->GetValue(), FPixelsH->GetValue())
+                            : image;
     return job;
 }
 

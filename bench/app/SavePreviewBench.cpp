@@ -140,7 +140,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         app::SavePreviewJob j;
         j.Image = image;
-        j.JpegQuality = 90 - (i % 2) * 5;
+        j.Params.JpegParamsManual = true;
+        j.Params.JpegMnlQuality = 90 - (i % 2) * 5;
         QElapsedTimer t;
         t.start();
         const app::SavePreviewResult r = app::RunSavePreviewJob(j);

@@ -405,28 +405,56 @@ QSize TSaveImgManager::PixelBoxSize(int Width, int Height, int BoxWidth, int Box
     return {std::max(1, int(std::nearbyint(double(Width) * BoxHeight / Height))), BoxHeight};
 }
 
+SaveEncodeResult TSaveImgManager::EncodeWithParams(const state::TSaveParamState& SaveParams,
+                                                   const SaveEncodeOptions& Options)
+{
+    SaveEncodeResult out;
+    if (IsEmpty())
+        return out;
+    const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
+    if (!Options.ExactSize.isEmpty()) {
+        Resample(Options.ExactSize.width(), Options.ExactSize.height(), filter);
+    } else if (SaveParams.SizeSetPixels) {
+        const QSize size = PixelBoxSize(FWidth, FHeight, SaveParams.SizePixels.X, SaveParams.SizePixels.Y,
+                                        SaveParams.PortraitOrientation);
+        Resample(size.width(), size.height(), filter);
+    } else {
+        Resample(float(SaveParams.SizePercent), filter);
+    }
+    imaging::Bitmap32* decoded = Options.Decoded;
+    if (SaveParams.ImgFormat != state::ifJPEG) {
+        if (Options.MeasureSize)
+            out.Size = GetQptimzedSize(ImgFormatToIOFileType(SaveParams.ImgFormat));
+        if (decoded)
+            ToBitmap32(decoded);
+        return out;
+    }
+    const int smooth = SaveParams.JpegSmooth;
+    if (SaveParams.JpegParamsManual) {
+        out.Size = OptimizeJPEG(decoded, SaveParams.JpegMnlQuality, 0, smooth);
+    } else {
+        out.Size = OptimizeJPEG(decoded, 0, int64_t(SaveParams.JpegLimitSize) * 1024, smooth);
+        if (out.Size == -3 && Options.RaiseMissedLimit) {
+            // The limit becomes what the lowest quality gives, and the encoding is that one.
+            out.RaisedLimitKB = int(LastOptimizedSize() / 1024 + 1);
+            out.Size = OptimizeJPEG(decoded, 0, int64_t(out.RaisedLimitKB) * 1024, smooth);
+        } else if (out.Size == -3) {
+            out.LimitMissed = true;
+            out.Size = OptimizeJPEG(decoded, kLadderBottom, 0, smooth);
+        }
+    }
+    if (FQuality != -1)
+        out.Quality = FQuality;
+    return out;
+}
+
 int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                                     const QString& BaseFileName, bool DlgAllFormats)
 {
     if (IsEmpty())
         return kResultNothingWritten;
-    const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
-    if (SaveParams.SizeSetPixels) {
-        const QSize size = PixelBoxSize(FWidth, FHeight, SaveParams.SizePixels.X, SaveParams.SizePixels.Y,
-                                        SaveParams.PortraitOrientation);
-        if (size.width() != FWidth || size.height() != FHeight)
-            Resample(size.width(), size.height(), filter);
-    } else {
-        Resample(float(SaveParams.SizePercent), filter);
-    }
-    if (SaveParams.ImgFormat == state::ifJPEG) {
-        if (SaveParams.JpegParamsManual) {
-            OptimizeJPEG(nullptr, SaveParams.JpegMnlQuality, 0, SaveParams.JpegSmooth);
-        } else if (OptimizeJPEG(nullptr, 0, int64_t(SaveParams.JpegLimitSize) * 1024, SaveParams.JpegSmooth) == -3) {
-            OptimizeJPEG(nullptr, kLadderBottom, 0, SaveParams.JpegSmooth);
-            return kResultSizeLimitMissed;
-        }
-    }
+    if (EncodeWithParams(SaveParams).LimitMissed)
+        return kResultSizeLimitMissed;
     const IOFileType fileType = DlgAllFormats ? IOFileType::ioAny : ImgFormatToIOFileType(SaveParams.ImgFormat);
     const bool written = !FileName.isEmpty() ? WriteFile(FileName, false) : SaveDialog(fileType, BaseFileName);
     return written ? kResultWritten : kResultNothingWritten;
