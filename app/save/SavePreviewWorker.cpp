@@ -65,6 +65,8 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
         w.AssignBitmap32(job.Image, &job.Exif);
         imaging::Bitmap32 optimised;
         output::SaveEncodeOptions options;
+        if (job.WantBitmap && job.ReducedFirst)
+            options.DecodedCover = job.ScreenBox;
         options.ExactSize = job.ExactSize;
         // The first preview shows the raised limit's encoding: what is shown is what is written.
         options.RaiseMissedLimit = job.FirstTry;
@@ -75,8 +77,13 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
         out.Quality = encoded.Quality;
         out.RaisedLimitKB = encoded.RaisedLimitKB;
         out.LimitMissed = encoded.LimitMissed;
+        out.FullSize = QSize(w.Width(), w.Height());
         // Everything the page shows is made here: it only paints.
-        if (job.WantBitmap) {
+        if (job.WantBitmap && !optimised.isEmpty() && optimised.width() < w.Width()) {
+            // Decoded reduced for the screen; the whole decoding follows.
+            out.Reduced = std::make_shared<const imaging::Bitmap32>(std::move(optimised));
+            out.ToDecode = w.ChosenJpeg();
+        } else if (job.WantBitmap) {
             if (imaging::Bitmap32 reduced = ReducedForScreen(optimised, job.ScreenBox); !reduced.isEmpty())
                 out.Reduced = std::make_shared<const imaging::Bitmap32>(std::move(reduced));
             out.Optimised = std::make_shared<const imaging::Bitmap32>(std::move(optimised));
@@ -104,13 +111,13 @@ SavePreviewWorker::~SavePreviewWorker()
     FThread.join();
 }
 
-uint64_t SavePreviewWorker::Post(SavePreviewJob job, Done done)
+uint64_t SavePreviewWorker::Post(SavePreviewJob job, Done done, Refined refined)
 {
     uint64_t generation;
     {
         std::lock_guard lock(FMutex);
         generation = ++FGeneration;
-        FPending.emplace(std::move(job), std::move(done));
+        FPending.emplace(Work{std::move(job), std::move(done), std::move(refined)});
         FPendingGeneration = generation;
     }
     FWake.notify_all();
@@ -127,7 +134,7 @@ void SavePreviewWorker::Cancel()
 bool SavePreviewWorker::Busy() const
 {
     std::lock_guard lock(FMutex);
-    return FRunning || FPending.has_value();
+    return FRunning || FPending.has_value() || FUndelivered > 0;
 }
 
 uint64_t SavePreviewWorker::Generation() const
@@ -136,10 +143,30 @@ uint64_t SavePreviewWorker::Generation() const
     return FGeneration;
 }
 
+void SavePreviewWorker::deliver(uint64_t generation, bool last, std::function<void()> fn)
+{
+    QPointer<QObject> ui(FUi);
+    QMetaObject::invokeMethod(
+        FUi,
+        [this, ui, generation, last, fn = std::move(fn)] {
+            if (!ui)
+                return;
+            {
+                std::lock_guard lock(FMutex);
+                if (last)
+                    --FUndelivered;
+                if (generation != FGeneration)
+                    return; // a newer job or a cancel came meanwhile
+            }
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
 void SavePreviewWorker::Loop()
 {
     for (;;) {
-        std::pair<SavePreviewJob, Done> work;
+        Work work;
         uint64_t generation;
         {
             std::unique_lock lock(FMutex);
@@ -151,27 +178,35 @@ void SavePreviewWorker::Loop()
             generation = FPendingGeneration;
             FRunning = true;
         }
-        SavePreviewResult result = RunSavePreviewJob(work.first);
+        SavePreviewResult result = RunSavePreviewJob(work.Job);
         result.Generation = generation;
+        const std::shared_ptr<const output::Bytes> toDecode = result.ToDecode;
         auto shared = std::make_shared<SavePreviewResult>(std::move(result));
-        Done done = std::move(work.second);
-        QPointer<QObject> ui(FUi);
-        QMetaObject::invokeMethod(
-            FUi,
-            [this, ui, shared, done] {
-                if (!ui)
-                    return;
-                {
-                    std::lock_guard lock(FMutex);
-                    if (shared->Generation != FGeneration)
-                        return; // a newer job or a cancel came meanwhile
-                }
-                done(std::move(*shared));
-            },
-            Qt::QueuedConnection);
-        std::lock_guard lock(FMutex);
-        if (!FPending)
+        const auto endRun = [this] {
+            // The job's last delivery is on its way: busy until the UI thread has taken it.
+            std::lock_guard lock(FMutex);
             FRunning = false;
+            ++FUndelivered;
+        };
+        bool refine = toDecode && work.OnRefined;
+        if (refine) {
+            std::lock_guard lock(FMutex);
+            refine = !FQuit && !FPending && generation == FGeneration;
+        }
+        if (!refine)
+            endRun();
+        deliver(generation, !refine, [shared, done = std::move(work.OnDone)] { done(std::move(*shared)); });
+        if (!refine)
+            continue;
+        // The whole picture, for a closer look; the shown result did not wait for it.
+        auto full = std::make_shared<imaging::Bitmap32>();
+        try {
+            output::decodeJpegToBitmap32(toDecode->data(), toDecode->size(), *full);
+        } catch (const std::exception&) {
+            full.reset(); // the chosen JPEG, decoded reduced a moment ago: not expected
+        }
+        endRun();
+        deliver(generation, true, [full, refined = std::move(work.OnRefined)] { refined(full); });
     }
 }
 

@@ -777,7 +777,11 @@ void TSavePage::ApplySaveParams()
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
     job.FirstTry = FPreviewState.IsFirstTry();
     job.ScreenBox = previewBox();
-    FWorker.Post(std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); });
+    // While the whole picture is in view only its reduced copy is painted: that comes first.
+    job.ReducedFirst = FViewOptimised->IsFitMode();
+    FWorker.Post(
+        std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); },
+        [this](std::shared_ptr<const imaging::Bitmap32> full) { previewRefined(std::move(full)); });
 }
 
 void TSavePage::previewDone(SavePreviewResult r)
@@ -796,7 +800,17 @@ void TSavePage::previewDone(SavePreviewResult r)
     }
     FWriter = std::move(r.Writer);
     FOptimised = std::move(r.Optimised);
-    FViewOptimised->SetBitmap(FOptimised, std::move(r.Reduced));
+    FReduced = std::move(r.Reduced);
+    if (!FOptimised && FReduced) {
+        // Shown from the reduced decoding while the whole one is made. The view needs a picture of
+        // the result's size for its geometry, painted only once it is shown larger than the
+        // reduced copy: the picture it showed when of that size, else memory not yet touched.
+        if (!FShownFull || QSize(FShownFull->width(), FShownFull->height()) != r.FullSize)
+            FShownFull = std::make_shared<const imaging::Bitmap32>(r.FullSize.width(), r.FullSize.height());
+    } else {
+        FShownFull = FOptimised;
+    }
+    FViewOptimised->SetBitmap(FShownFull, FReduced);
     ++FPreviewCount;
     FLastPreviewSize = r.Size;
     if (r.Size >= 0)
@@ -811,6 +825,19 @@ void TSavePage::previewDone(SavePreviewResult r)
     else if (!r.Error.isEmpty())
         message(MsgSaveFailed() + QStringLiteral("\r\n") + r.Error);
     emit previewReady();
+    if (FSaveAfterPreview && !PreviewPending()) {
+        FSaveAfterPreview = false;
+        ButtonSaveAsImgClick();
+    }
+}
+
+void TSavePage::previewRefined(std::shared_ptr<const imaging::Bitmap32> full)
+{
+    if (full && !full->isEmpty()) {
+        FOptimised = full;
+        FShownFull = std::move(full);
+        FViewOptimised->SetBitmap(FShownFull, FReduced);
+    }
     if (FSaveAfterPreview && !PreviewPending()) {
         FSaveAfterPreview = false;
         ButtonSaveAsImgClick();

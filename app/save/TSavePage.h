@@ -161,6 +161,7 @@ private:
     void RB_SizeClick();
     void UpdateSizeCtrls();
     void previewDone(SavePreviewResult result);
+    void previewRefined(std::shared_ptr<const imaging::Bitmap32> full);
     void saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type);
     void message(const QString& text);
     void saveWithPresetNow(const state::TPresetEntry& preset);
@@ -185,7 +186,9 @@ private:
     QString FLastOneClickPreset;
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
-    std::shared_ptr<const imaging::Bitmap32> FOptimised;
+    std::shared_ptr<const imaging::Bitmap32> FOptimised; // null until decoded whole
+    std::shared_ptr<const imaging::Bitmap32> FReduced;    // the preview's reduced copy, if any
+    std::shared_ptr<const imaging::Bitmap32> FShownFull;  // the full-size picture the view holds
     output::SavePreviewState FPreviewState;
     QSize FPhotoSize;
     int FPreviewCount = 0;

@@ -38,6 +38,10 @@ struct SaveEncodeOptions {
     bool RaiseMissedLimit = false;
     // Receives the result as it will be written, decoded (null: not wanted).
     imaging::Bitmap32* Decoded = nullptr;
+    // When not empty and the result is a JPEG at least twice as large as this box, Decoded is
+    // reduced in the decoding to the fewest eighths of each side that still cover the box: a
+    // picture for the screen at a fraction of a whole decoding's cost.
+    QSize DecodedCover;
     // Measure the file's size in a format other than JPEG (encoding it once); a JPEG's is known.
     bool MeasureSize = false;
 };
@@ -85,7 +89,9 @@ public:
     // Settles the JPEG quality (given, or searched under SizeLimitBytes when that is 1 or more),
     // replaces the working image by the decoded JPEG and decodes it into Bitmap32 (may be null).
     // JPEG size in bytes, or -1 (empty), -2 (bad arguments), -3 (even quality 10 is too big).
-    int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth);
+    // DecodeEighths below 8 decode Bitmap32 reduced to that many eighths of each side.
+    int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth,
+                         int DecodeEighths = 8);
     // Size of the file WriteFile would write in that format now; -1 when empty.
     int64_t GetQptimzedSize(IOFileType FileType);
     void Clear();
@@ -111,6 +117,9 @@ public:
     int SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                        const QString& BaseFileName, bool DlgAllFormats);
 
+    // The JPEG file chosen by the last OptimizeJPEG, shared and never changed (null when the
+    // working image is not such an encoding): another thread may decode it while this writer lives on.
+    std::shared_ptr<const Bytes> ChosenJpeg() const { return FChosenJpeg; }
     int Quality() const { return FQuality; }
     int64_t LastOptimizedSize() const { return FLastOptSize; }
 
@@ -154,7 +163,7 @@ private:
     int64_t FLastOptSize = 0;
     // The JPEG file chosen by the last OptimizeJPEG, valid while the working image is its
     // decoding: writing a JPEG then writes these very bytes instead of compressing again.
-    Bytes FChosenJpeg;
+    std::shared_ptr<const Bytes> FChosenJpeg;
     ISaveFileDialog* FDialog = nullptr;
     int FSearchThreads = 0;
     QString FLastWrittenFile;
