@@ -106,6 +106,7 @@ SavePreviewWorker::~SavePreviewWorker()
         FQuit = true;
         FPending.reset();
         ++FGeneration;
+        FSuperseded.store(true, std::memory_order_relaxed);
     }
     FWake.notify_all();
     FThread.join();
@@ -118,6 +119,7 @@ uint64_t SavePreviewWorker::Post(SavePreviewJob job, Done done, Refined refined)
         std::lock_guard lock(FMutex);
         generation = ++FGeneration;
         FPending.emplace(Work{std::move(job), std::move(done), std::move(refined)});
+        FSuperseded.store(true, std::memory_order_relaxed); // a whole decoding under way gives way
         FPendingGeneration = generation;
     }
     FWake.notify_all();
@@ -129,6 +131,7 @@ void SavePreviewWorker::Cancel()
     std::lock_guard lock(FMutex);
     FPending.reset();
     ++FGeneration;
+    FSuperseded.store(true, std::memory_order_relaxed);
 }
 
 bool SavePreviewWorker::Busy() const
@@ -192,19 +195,23 @@ void SavePreviewWorker::Loop()
         if (refine) {
             std::lock_guard lock(FMutex);
             refine = !FQuit && !FPending && generation == FGeneration;
+            FSuperseded.store(false, std::memory_order_relaxed);
         }
         if (!refine)
             endRun();
         deliver(generation, !refine, [shared, done = std::move(work.OnDone)] { done(std::move(*shared)); });
         if (!refine)
             continue;
-        // The whole picture, for a closer look; the shown result did not wait for it.
+        // The whole picture, for a closer look; the shown result did not wait for it. A newer job
+        // or a cancel stops it: that result is dropped anyway.
         auto full = std::make_shared<imaging::Bitmap32>();
         try {
-            output::decodeJpegToBitmap32(toDecode->data(), toDecode->size(), *full);
+            output::decodeJpegToBitmap32(toDecode->data(), toDecode->size(), *full, 8, &FSuperseded);
         } catch (const std::exception&) {
             full.reset(); // the chosen JPEG, decoded reduced a moment ago: not expected
         }
+        if (full && full->isEmpty())
+            full.reset();
         endRun();
         deliver(generation, true, [full, refined = std::move(work.OnRefined)] { refined(full); });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,7 @@ private:
     uint64_t FPendingGeneration = 0;
     bool FRunning = false;
     int FUndelivered = 0; // last deliveries posted, not yet taken on the UI thread
+    std::atomic<bool> FSuperseded {false}; // a job or a cancel came after the running one
     bool FQuit = false;
     std::thread FThread;
 };

@@ -247,8 +247,11 @@ void attachMemorySource(j_decompress_ptr cinfo, void* source)
 
 // eighths: the decoded picture's size in eighths of the file's (8: as it is); libjpeg reduces
 // in the inverse DCT itself, each pixel of the result standing for its block of the picture.
+// A cancel flag that becomes true ends the decoding early, *cancelled set (the target then
+// holds a partial picture).
 template <typename Target>
-bool decodeJpegRaw(JpegSource source, Target target, char* message, int eighths = 8)
+bool decodeJpegRaw(JpegSource source, Target target, char* message, int eighths = 8,
+                   const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -275,6 +278,11 @@ bool decodeJpegRaw(JpegSource source, Target target, char* message, int eighths 
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            *cancelled = true;
+            jpeg_destroy_decompress(&cinfo);
+            return true;
+        }
         int n = 0;
         for (; n < kRowsPerCall && cinfo.output_scanline + JDIMENSION(n) < cinfo.output_height; ++n)
             rows[n] = target.row(int(cinfo.output_scanline) + n);
@@ -726,7 +734,8 @@ int EighthsToCover(int width, int height, QSize box)
     return 8;
 }
 
-void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths)
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths,
+                          const std::atomic<bool>* cancel)
 {
     char message[JMSG_LENGTH_MAX] = {};
     if (!data || size == 0) {
@@ -734,10 +743,13 @@ void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& o
         throw CodecError("JPEG decoder: no data");
     }
     MemorySource source{data, size};
-    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message, eighths)) {
+    bool cancelled = false;
+    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message, eighths, cancel, &cancelled)) {
         out.clear();
         throw CodecError(std::string("JPEG decoder: ") + message);
     }
+    if (cancelled)
+        out.clear();
 }
 
 Bytes encodePng(const Image24& image)

@@ -58,8 +58,10 @@ inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), da
 // Decodes straight into a 32-bit bitmap, alpha 255: the colours decodeJpeg gives, without the
 // 24-bit step. out is resized; on a damaged stream CodecError is thrown and out is left empty.
 // eighths from 1 to 7 decode the picture reduced to that many eighths of each side (rounded
-// up), each pixel the mean of its block, at a fraction of a whole decoding's cost.
-void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths = 8);
+// up), each pixel the mean of its block, at a fraction of a whole decoding's cost. A cancel flag
+// that becomes true stops the decoding and leaves out empty.
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths = 8,
+                          const std::atomic<bool>* cancel = nullptr);
 // The fewest eighths (1 to 8) a decoding needs to cover box from a width x height picture.
 int EighthsToCover(int width, int height, QSize box);
 

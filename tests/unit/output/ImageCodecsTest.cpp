@@ -380,4 +380,9 @@ TEST(ImageCodecs, ReducedDecodingCoversTheBoxWithBlockMeans)
         EXPECT_EQ(encodeJpegDecoding(bitmapOf(rgb), 95, 0, {}, whileWritten, eighths), jpeg);
         EXPECT_TRUE(whileWritten == reduced) << eighths;
     }
+    // A cancelled decoding leaves nothing behind.
+    const std::atomic<bool> cancel {true};
+    Bitmap32 cancelled(4, 4);
+    decodeJpegToBitmap32(jpeg.data(), jpeg.size(), cancelled, 8, &cancel);
+    EXPECT_TRUE(cancelled.isEmpty());
 }
