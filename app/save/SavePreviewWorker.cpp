@@ -63,38 +63,27 @@ SavePreviewResult RunSavePreviewJob(const SavePreviewJob& job)
     try {
         // Shared, not copied: a JPEG is encoded from the bitmap's own pixels.
         w.AssignBitmap32(job.Image, &job.Exif);
-        const output::ResampleFilter filter = output::FilterOf(job.Interp);
-        if (job.SizeMode == SavePreviewJob::Size::Pixels && job.Width > 0 && job.Height > 0
-            && (job.Width != w.Width() || job.Height != w.Height()))
-            w.Resample(job.Width, job.Height, filter);
-        else if (job.SizeMode == SavePreviewJob::Size::Percent && job.Percent != 100.0f)
-            w.Resample(job.Percent, filter);
-
         imaging::Bitmap32 optimised;
-        imaging::Bitmap32* bitmap = job.WantBitmap ? &optimised : nullptr;
-        if (job.FileType != output::IOFileType::ioJPEG) {
-            out.Size = w.GetQptimzedSize(job.FileType);
-        } else if (job.JpegManual) {
-            out.Size = w.OptimizeJPEG(bitmap, job.JpegQuality, 0, job.JpegSmooth);
-        } else {
-            out.Size = w.OptimizeJPEG(bitmap, 0, int64_t(job.JpegLimitKB) * 1024, job.JpegSmooth);
-            if (out.Size == -3 && job.FirstTry) {
-                // The limit becomes what the lowest quality gives (in KB, rounded up), and the
-                // preview is that encoding, so that what is shown is what would be written.
-                out.RaisedLimitKB = int(w.LastOptimizedSize() / 1024 + 1);
-                out.Size = w.OptimizeJPEG(bitmap, 0, int64_t(out.RaisedLimitKB) * 1024, job.JpegSmooth);
-            } else if (out.Size == -3) {
-                out.LimitMissed = true;
-                out.Size = w.OptimizeJPEG(bitmap, 10, 0, job.JpegSmooth);
-            }
-        }
-        if (job.FileType == output::IOFileType::ioJPEG && w.Quality() != -1)
-            out.Quality = w.Quality();
-        // OptimizeJPEG already decoded the JPEG into the bitmap.
-        if (job.WantBitmap && job.FileType != output::IOFileType::ioJPEG)
-            w.ToBitmap32(&optimised);
+        output::SaveEncodeOptions options;
+        if (job.WantBitmap && job.ReducedFirst)
+            options.DecodedCover = job.ScreenBox;
+        options.ExactSize = job.ExactSize;
+        // The first preview shows the raised limit's encoding: what is shown is what is written.
+        options.RaiseMissedLimit = job.FirstTry;
+        options.Decoded = job.WantBitmap ? &optimised : nullptr;
+        options.MeasureSize = job.WantBitmap; // a save writes the file, which tells its size
+        const output::SaveEncodeResult encoded = w.EncodeWithParams(job.Params, options);
+        out.Size = encoded.Size;
+        out.Quality = encoded.Quality;
+        out.RaisedLimitKB = encoded.RaisedLimitKB;
+        out.LimitMissed = encoded.LimitMissed;
+        out.FullSize = QSize(w.Width(), w.Height());
         // Everything the page shows is made here: it only paints.
-        if (job.WantBitmap) {
+        if (job.WantBitmap && !optimised.isEmpty() && optimised.width() < w.Width()) {
+            // Decoded reduced for the screen; the whole decoding follows.
+            out.Reduced = std::make_shared<const imaging::Bitmap32>(std::move(optimised));
+            out.ToDecode = w.ChosenJpeg();
+        } else if (job.WantBitmap) {
             if (imaging::Bitmap32 reduced = ReducedForScreen(optimised, job.ScreenBox); !reduced.isEmpty())
                 out.Reduced = std::make_shared<const imaging::Bitmap32>(std::move(reduced));
             out.Optimised = std::make_shared<const imaging::Bitmap32>(std::move(optimised));
@@ -117,18 +106,20 @@ SavePreviewWorker::~SavePreviewWorker()
         FQuit = true;
         FPending.reset();
         ++FGeneration;
+        FSuperseded.store(true, std::memory_order_relaxed);
     }
     FWake.notify_all();
     FThread.join();
 }
 
-uint64_t SavePreviewWorker::Post(SavePreviewJob job, Done done)
+uint64_t SavePreviewWorker::Post(SavePreviewJob job, Done done, Refined refined)
 {
     uint64_t generation;
     {
         std::lock_guard lock(FMutex);
         generation = ++FGeneration;
-        FPending.emplace(std::move(job), std::move(done));
+        FPending.emplace(Work{std::move(job), std::move(done), std::move(refined)});
+        FSuperseded.store(true, std::memory_order_relaxed); // a whole decoding under way gives way
         FPendingGeneration = generation;
     }
     FWake.notify_all();
@@ -140,12 +131,13 @@ void SavePreviewWorker::Cancel()
     std::lock_guard lock(FMutex);
     FPending.reset();
     ++FGeneration;
+    FSuperseded.store(true, std::memory_order_relaxed);
 }
 
 bool SavePreviewWorker::Busy() const
 {
     std::lock_guard lock(FMutex);
-    return FRunning || FPending.has_value();
+    return FRunning || FPending.has_value() || FUndelivered > 0;
 }
 
 uint64_t SavePreviewWorker::Generation() const
@@ -154,10 +146,30 @@ uint64_t SavePreviewWorker::Generation() const
     return FGeneration;
 }
 
+void SavePreviewWorker::deliver(uint64_t generation, bool last, std::function<void()> fn)
+{
+    QPointer<QObject> ui(FUi);
+    QMetaObject::invokeMethod(
+        FUi,
+        [this, ui, generation, last, fn = std::move(fn)] {
+            if (!ui)
+                return;
+            {
+                std::lock_guard lock(FMutex);
+                if (last)
+                    --FUndelivered;
+                if (generation != FGeneration)
+                    return; // a newer job or a cancel came meanwhile
+            }
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
 void SavePreviewWorker::Loop()
 {
     for (;;) {
-        std::pair<SavePreviewJob, Done> work;
+        Work work;
         uint64_t generation;
         {
             std::unique_lock lock(FMutex);
@@ -169,27 +181,39 @@ void SavePreviewWorker::Loop()
             generation = FPendingGeneration;
             FRunning = true;
         }
-        SavePreviewResult result = RunSavePreviewJob(work.first);
+        SavePreviewResult result = RunSavePreviewJob(work.Job);
         result.Generation = generation;
+        const std::shared_ptr<const output::Bytes> toDecode = result.ToDecode;
         auto shared = std::make_shared<SavePreviewResult>(std::move(result));
-        Done done = std::move(work.second);
-        QPointer<QObject> ui(FUi);
-        QMetaObject::invokeMethod(
-            FUi,
-            [this, ui, shared, done] {
-                if (!ui)
-                    return;
-                {
-                    std::lock_guard lock(FMutex);
-                    if (shared->Generation != FGeneration)
-                        return; // a newer job or a cancel came meanwhile
-                }
-                done(std::move(*shared));
-            },
-            Qt::QueuedConnection);
-        std::lock_guard lock(FMutex);
-        if (!FPending)
+        const auto endRun = [this] {
+            // The job's last delivery is on its way: busy until the UI thread has taken it.
+            std::lock_guard lock(FMutex);
             FRunning = false;
+            ++FUndelivered;
+        };
+        bool refine = toDecode && work.OnRefined;
+        if (refine) {
+            std::lock_guard lock(FMutex);
+            refine = !FQuit && !FPending && generation == FGeneration;
+            FSuperseded.store(false, std::memory_order_relaxed);
+        }
+        if (!refine)
+            endRun();
+        deliver(generation, !refine, [shared, done = std::move(work.OnDone)] { done(std::move(*shared)); });
+        if (!refine)
+            continue;
+        // The whole picture, for a closer look; the shown result did not wait for it. A newer job
+        // or a cancel stops it: that result is dropped anyway.
+        auto full = std::make_shared<imaging::Bitmap32>();
+        try {
+            output::decodeJpegToBitmap32(toDecode->data(), toDecode->size(), *full, 8, &FSuperseded);
+        } catch (const std::exception&) {
+            full.reset(); // the chosen JPEG, decoded reduced a moment ago: not expected
+        }
+        if (full && full->isEmpty())
+            full.reset();
+        endRun();
+        deliver(generation, true, [full, refined = std::move(work.OnRefined)] { refined(full); });
     }
 }
 

@@ -75,7 +75,7 @@ TSavePage::TSavePage(QWidget* parent)
 {
     setObjectName(QStringLiteral("PageSave"));
     buildControls();
-    FPrevSaveParams = SaveStateFromForm();
+    FPreviewState = output::SavePreviewState(SaveStateFromForm());
 }
 
 TSavePage::~TSavePage() = default;
@@ -510,9 +510,10 @@ void TSavePage::UpdateSizeCtrls()
 void TSavePage::PhotographChanged(QSize size, bool newlyLoaded)
 {
     FPhotoSize = size;
-    OptimNeedsUpdate = true;
     if (newlyLoaded)
-        FirstTryToOptiimize = true;
+        FPreviewState.PhotographLoaded();
+    else
+        FPreviewState.PhotographChanged();
     FOriginal.reset();
     UpdateSizeCtrls();
     // A chosen preset's pixel size is a box: the new photograph is fitted into it afresh.
@@ -558,7 +559,7 @@ bool TSavePage::pixelEditsProportional() const
 
 void TSavePage::EnterPage()
 {
-    OptimNeedsUpdate = true;
+    FPreviewState.PhotographChanged();
     SaveParamsChanged(nullptr);
 }
 
@@ -711,31 +712,15 @@ void TSavePage::CB_SavePresetChange()
 SavePreviewJob TSavePage::jobFor(const state::TSaveParamState& s, bool forPreview, QSize image) const
 {
     SavePreviewJob job;
-    job.Interp = s.InterpAlg;
-    job.FileType = output::TSaveImgManager::ImgFormatToIOFileType(s.ImgFormat);
-    job.JpegManual = s.JpegParamsManual;
-    job.JpegQuality = s.JpegMnlQuality;
-    job.JpegLimitKB = s.JpegLimitSize;
-    job.JpegSmooth = s.JpegSmooth;
+    job.Params = s;
     job.WantBitmap = forPreview;
-    if (forPreview) {
-        // The preview follows the page's pixel edits, which the percent mode keeps in step too.
-        if (FPercent->GetValue() != 100 || s.SizeSetPixels) {
-            job.SizeMode = SavePreviewJob::Size::Pixels;
-            job.Width = FPixelsW->GetValue();
-            job.Height = FPixelsH->GetValue();
-        }
-    } else if (s.SizeSetPixels) {
-        // The same fit into the box as every other save with these settings.
-        job.SizeMode = SavePreviewJob::Size::Pixels;
-        const QSize size = output::TSaveImgManager::PixelBoxSize(image.width(), image.height(), s.SizePixels.X,
-                                                                 s.SizePixels.Y, s.PortraitOrientation);
-        job.Width = size.width();
-        job.Height = size.height();
-    } else {
-        job.SizeMode = SavePreviewJob::Size::Percent;
-        job.Percent = float(s.SizePercent);
-    }
+    // The preview follows the page's pixel edits, which the percent mode keeps in step too; any
+    // other save fits the photograph into the settings' box or scales it by their per cent, as
+    // every save with these settings does.
+    if (forPreview)
+        job.ExactSize = FPercent->GetValue() != 100 || s.SizeSetPixels
+                            ? QSize(FPixelsW->GetValue(), FPixelsH->GetValue())
+                            : image;
     return job;
 }
 
@@ -766,10 +751,8 @@ void TSavePage::TimerChangeSaveParamsTimer()
         FTimer->start();
         return;
     }
-    const state::TSaveParamState s = SaveStateFromForm();
-    if (OptimNeedsUpdate || state::SaveStatesDiffer(s, FPrevSaveParams))
+    if (FPreviewState.Settle(SaveStateFromForm()))
         ApplySaveParams();
-    FPrevSaveParams = s;
 }
 
 void TSavePage::ApplySaveParams()
@@ -792,15 +775,17 @@ void TSavePage::ApplySaveParams()
     SavePreviewJob job = jobFor(SaveStateFromForm(), true, FPhotoSize);
     job.Image = FOriginal;
     job.Exif = FSource.Exif ? FSource.Exif() : raw::TEXIFData{};
-    job.FirstTry = FirstTryToOptiimize;
+    job.FirstTry = FPreviewState.IsFirstTry();
     job.ScreenBox = previewBox();
-    FWorker.Post(std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); });
+    // While the whole picture is in view only its reduced copy is painted: that comes first.
+    job.ReducedFirst = FViewOptimised->IsFitMode();
+    FWorker.Post(
+        std::move(job), [this](SavePreviewResult r) { previewDone(std::move(r)); },
+        [this](std::shared_ptr<const imaging::Bitmap32> full) { previewRefined(std::move(full)); });
 }
 
 void TSavePage::previewDone(SavePreviewResult r)
 {
-    FirstTryToOptiimize = false;
-    OptimNeedsUpdate = false;
     showProgress(false);
     if (r.RaisedLimitKB > 0) {
         // The raised limit shows in its field without asking for another preview.
@@ -808,11 +793,24 @@ void TSavePage::previewDone(SavePreviewResult r)
         FUpdatesSuppressed = true;
         FSizeKB->SetValue(r.RaisedLimitKB);
         FUpdatesSuppressed = suppressed;
-        FPrevSaveParams = SaveStateFromForm();
+        const state::TSaveParamState raised = SaveStateFromForm();
+        FPreviewState.PreviewMade(&raised);
+    } else {
+        FPreviewState.PreviewMade();
     }
     FWriter = std::move(r.Writer);
     FOptimised = std::move(r.Optimised);
-    FViewOptimised->SetBitmap(FOptimised, std::move(r.Reduced));
+    FReduced = std::move(r.Reduced);
+    if (!FOptimised && FReduced) {
+        // Shown from the reduced decoding while the whole one is made. The view needs a picture of
+        // the result's size for its geometry, painted only once it is shown larger than the
+        // reduced copy: the picture it showed when of that size, else memory not yet touched.
+        if (!FShownFull || QSize(FShownFull->width(), FShownFull->height()) != r.FullSize)
+            FShownFull = std::make_shared<const imaging::Bitmap32>(r.FullSize.width(), r.FullSize.height());
+    } else {
+        FShownFull = FOptimised;
+    }
+    FViewOptimised->SetBitmap(FShownFull, FReduced);
     ++FPreviewCount;
     FLastPreviewSize = r.Size;
     if (r.Size >= 0)
@@ -827,6 +825,19 @@ void TSavePage::previewDone(SavePreviewResult r)
     else if (!r.Error.isEmpty())
         message(MsgSaveFailed() + QStringLiteral("\r\n") + r.Error);
     emit previewReady();
+    if (FSaveAfterPreview && !PreviewPending()) {
+        FSaveAfterPreview = false;
+        ButtonSaveAsImgClick();
+    }
+}
+
+void TSavePage::previewRefined(std::shared_ptr<const imaging::Bitmap32> full)
+{
+    if (full && !full->isEmpty()) {
+        FOptimised = full;
+        FShownFull = std::move(full);
+        FViewOptimised->SetBitmap(FShownFull, FReduced);
+    }
     if (FSaveAfterPreview && !PreviewPending()) {
         FSaveAfterPreview = false;
         ButtonSaveAsImgClick();
@@ -875,7 +886,7 @@ void TSavePage::ButtonSaveAsImgClick()
         return;
     // Settings changed since the last preview: what is written must be what the settings give,
     // so the preview is brought up to date first and the save follows it.
-    if (PreviewPending() || !FWriter || OptimNeedsUpdate) {
+    if (PreviewPending() || !FWriter || FPreviewState.IsStale()) {
         FSaveAfterPreview = true;
         if (!FWorker.Busy()) {
             FTimer->stop();

@@ -8,6 +8,7 @@
 
 #include "SavePreviewWorker.h"
 #include "QtSaveFileDialog.h"
+#include "output/SavePreviewState.h"
 #include "state/SavePageControls.h"
 #include "state/TPresetEntry.h"
 #include "state/TSaveParamState.h"
@@ -123,12 +124,13 @@ public:
     // State for the window and tests.
     bool PreviewPending() const; // a preview is scheduled or being computed
     int PreviewCount() const { return FPreviewCount; }
-    const state::TSaveParamState& PrevSaveParams() const { return FPrevSaveParams; }
+    const state::TSaveParamState& PrevSaveParams() const { return FPreviewState.Settled(); }
+    // When the preview is made again, and whether it is the photograph's first.
+    output::SavePreviewState& PreviewState() { return FPreviewState; }
+    const output::SavePreviewState& PreviewState() const { return FPreviewState; }
     // The last preview: its decoded picture and the size in bytes of its file.
     const imaging::Bitmap32* OptimisedBitmap() const { return FOptimised.get(); }
     int64_t LastPreviewSize() const { return FLastPreviewSize; }
-    bool OptimNeedsUpdate = false;
-    bool FirstTryToOptiimize = true;
 
     static QString MsgSaved();
     static QString MsgLimitTooSmall();
@@ -163,6 +165,7 @@ private:
     void RB_SizeClick();
     void UpdateSizeCtrls();
     void previewDone(SavePreviewResult result);
+    void previewRefined(std::shared_ptr<const imaging::Bitmap32> full);
     void saveFromWriter(output::TSaveImgManager& writer, output::IOFileType type);
     void message(const QString& text);
     void saveWithPresetNow(const state::TPresetEntry& preset);
@@ -187,8 +190,10 @@ private:
     QString FLastOneClickPreset;
     std::unique_ptr<output::TSaveImgManager> FWriter; // holds the last preview's encoding
     std::shared_ptr<const imaging::Bitmap32> FOriginal;
-    std::shared_ptr<const imaging::Bitmap32> FOptimised;
-    state::TSaveParamState FPrevSaveParams;
+    std::shared_ptr<const imaging::Bitmap32> FOptimised; // null until decoded whole
+    std::shared_ptr<const imaging::Bitmap32> FReduced;    // the preview's reduced copy, if any
+    std::shared_ptr<const imaging::Bitmap32> FShownFull;  // the full-size picture the view holds
+    output::SavePreviewState FPreviewState;
     QSize FPhotoSize;
     int FPreviewCount = 0;
     int64_t FLastPreviewSize = -1;

@@ -77,8 +77,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     // A new photograph, or new corrections: the preview is stale.
     QObject::connect(&Helper, &editor::TMainHelper::imageLoaded, page, [page, full, form, h] {
         full->Image.reset();
-        page->FirstTryToOptiimize = true;
-        page->OptimNeedsUpdate = true;
+        page->PreviewState().PhotographLoaded();
         // A photograph loaded while the page is shown (the film strip, entering with another
         // photograph) was developed at full size for it: the page takes it from there.
         if (form->ActivePage() == TMainForm::pgSave)
@@ -90,7 +89,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
             page->ShowFullSizeNotice(true);
     });
     QObject::connect(&Helper, &editor::TMainHelper::progressChanged, page, &TSavePage::SetDevelopProgress);
-    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, page, [page] { page->OptimNeedsUpdate = true; });
+    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, page, [page] { page->PreviewState().PhotographChanged(); });
     QObject::connect(&Form, &TMainForm::SaveOneClickRequested, page, [page, editorPage] {
         page->ButtonSaveOneClickClick(editorPage->ButtonSaveOneClick());
     });

@@ -529,14 +529,11 @@ void TMainForm::PageChangeStep(int Page)
         break;
     case pgSave:
     case pgPrint:
-        if (!selected.isEmpty() && h.PathCurrentImg() != selected) {
+        // The save page marks its preview stale itself (a photograph loaded, a new picture, entered).
+        if (!selected.isEmpty() && h.PathCurrentImg() != selected)
             h.LoadImageToEditor(selected, true, false);
-            h.setFirstTryToOptiimize(true);
-        } else {
+        else
             h.GetFullSizeImage();
-        }
-        if (Page == pgSave)
-            h.setOptimNeedsUpdate(true);
         break;
     default:
         break;

@@ -1,9 +1,12 @@
-// The save page's preview after a change of the JPEG quality on a 24-megapixel photograph: from
-// the delay timer firing to the new preview shown, as a ratio to one JPEG encoding of the same
-// picture in the same process. Also counts how often the window painted meanwhile.
+// The save page's preview after a change of the JPEG quality on a 24-megapixel photograph, the
+// whole picture in view: from the delay timer firing to the new preview shown (its reduced
+// decoding painted, its size and quality written), as a ratio to one JPEG encoding of the same
+// picture in the same process, run by run. Also the time until the whole picture is decoded too
+// (the page idle again; the next run starts only then), and how often the page painted meanwhile.
 //   bin/SavePreviewBench [runs]
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +31,14 @@ using bench::median;
 using bench::waitUntil;
 
 namespace {
+
+// CPU time of the calling thread (the UI thread here) and of the whole process, in ms.
+double cpuMs(clockid_t clock)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // IMG_5952.CR2 developed and enlarged to 6000 x 4000; a synthetic picture without the sample.
 std::shared_ptr<imaging::Bitmap32> photograph()
@@ -109,7 +120,7 @@ int main(int argc, char** argv)
     ticker.start(100); // a progress notice repainted ten times a second
 
     auto* bar = page.findChild<QSlider*>(QStringLiteral("TrackBarJPEGQuality"));
-    std::vector<double> preview, previewShown, encode;
+    std::vector<double> preview, previewShown, encode, uiCpu, processCpu;
     int paints = 0;
     for (int i = 0; i < runs; ++i) {
         const int quality = 90 - (i % 2) * 5;
@@ -123,14 +134,24 @@ int main(int argc, char** argv)
         bar->setValue(quality);
         const int before = page.PreviewCount();
         counter.paints = 0;
+        const double ui0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        double uiShown = 0, processShown = 0;
         t.restart();
         page.TimerChangeSaveParamsTimer(); // the delay timer fires
         double shown = -1;
-        while (page.PreviewCount() == before || page.PreviewPending()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (shown < 0 && page.PreviewCount() != before)
-                shown = t.nsecsElapsed() / 1e6;
-        }
+        // The event loop sleeps between events as the program's does; the time is taken as the
+        // preview is shown, the page idle again is looked at every 2 ms.
+        const QMetaObject::Connection ready = QObject::connect(&page, &app::TSavePage::previewReady, [&] {
+            if (shown >= 0)
+                return;
+            shown = t.nsecsElapsed() / 1e6;
+            uiShown = cpuMs(CLOCK_THREAD_CPUTIME_ID) - ui0;
+            processShown = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
+        });
+        waitUntil([&] { return page.PreviewCount() != before && !page.PreviewPending(); }, 2);
+        QObject::disconnect(ready);
+        uiCpu.push_back(uiShown);
+        processCpu.push_back(processShown);
         preview.push_back(t.nsecsElapsed() / 1e6);
         previewShown.push_back(shown);
         paints += counter.paints;
@@ -140,17 +161,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         app::SavePreviewJob j;
         j.Image = image;
-        j.JpegQuality = 90 - (i % 2) * 5;
+        j.Params.JpegParamsManual = true;
+        j.Params.JpegMnlQuality = 90 - (i % 2) * 5;
+        j.ScreenBox = QSize(1200, 800);
+        j.ReducedFirst = true; // as the page asks while the whole picture is in view
         QElapsedTimer t;
         t.start();
         const app::SavePreviewResult r = app::RunSavePreviewJob(j);
         job.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("worker's job alone (median)     : %8.1f ms\n", median(job));
+    std::printf("worker's job alone, reduced first (median): %8.1f ms\n", median(job));
     {
         // Where the job's time goes: the JPEG is encoded from the bitmap's own pixels and decoded
         // into the preview's bitmap on a second thread while it is written.
-        std::vector<double> enc, dec, both;
+        std::vector<double> enc, dec, both, reduced;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;
             t.start();
@@ -160,13 +184,19 @@ int main(int argc, char** argv)
             t.restart();
             output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), out);
             dec.push_back(t.nsecsElapsed() / 1e6);
+            imaging::Bitmap32 small;
+            t.restart();
+            output::decodeJpegToBitmap32(jpeg.data(), jpeg.size(), small,
+                                         output::EighthsToCover(image->width(), image->height(), QSize(1200, 800)));
+            reduced.push_back(t.nsecsElapsed() / 1e6);
             imaging::Bitmap32 decoded;
             t.restart();
             output::encodeJpegDecoding(*image, 85, 0, {}, decoded);
             both.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("  encode from the bitmap %.1f, decode into a new bitmap %.1f, both at once %.1f ms (medians)\n",
-                    median(enc), median(dec), median(both));
+        std::printf("  encode from the bitmap %.1f, decode into a new bitmap %.1f, decode reduced to cover 1200x800 %.1f,"
+                    " encode and decode whole at once %.1f ms (medians)\n",
+                    median(enc), median(dec), median(reduced), median(both));
     }
     const double p = median(preview), e = median(encode);
     if (const auto* view = page.findChild<app::TImageZoomForm*>(QStringLiteral("ImgViewSaveOptim")))
@@ -178,15 +208,21 @@ int main(int argc, char** argv)
                 form.JpegMnlQuality, form.JpegSmooth);
     std::printf("runs: %d\n", runs);
     std::printf("one JPEG encoding (median)      : %8.1f ms\n", e);
-    std::printf("timer to new preview (median)   : %8.1f ms\n", p);
-    std::printf("  of which until the preview was shown: %.1f ms (then until the page was idle)\n", median(previewShown));
-    std::vector<double> ratios;
-    for (size_t i = 0; i < preview.size(); ++i)
-        ratios.push_back(preview[i] / encode[i]);
-    std::printf("ratio preview / encoding        : %8.2f  (medians)\n", p / e);
+    std::printf("timer to new preview shown (median): %8.1f ms\n", median(previewShown));
+    std::printf("timer to whole picture decoded too  : %8.1f ms (the page idle again)\n", p);
+    std::vector<double> ratios, idle;
+    for (size_t i = 0; i < preview.size(); ++i) {
+        ratios.push_back(previewShown[i] / encode[i]);
+        idle.push_back(preview[i] / encode[i]);
+    }
+    std::printf("ratio preview shown / encoding  : %8.2f  (medians)\n", median(previewShown) / e);
     std::printf("  run by run, min / median / max: %.2f / %.2f / %.2f  (target: at most 2.3 in every run)\n",
                 *std::min_element(ratios.begin(), ratios.end()), median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("ratio page idle again / encoding: %.2f / %.2f / %.2f  (min / median / max, for the record)\n",
+                *std::min_element(idle.begin(), idle.end()), median(idle), *std::max_element(idle.begin(), idle.end()));
     std::printf("paints of the page meanwhile    : %8.1f per preview\n", double(paints) / runs);
+    std::printf("CPU until shown (medians)       : UI thread %.1f ms, whole process %.1f ms\n", median(uiCpu),
+                median(processCpu));
     return 0;
 }

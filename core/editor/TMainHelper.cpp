@@ -33,7 +33,6 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     , FDoc(std::make_unique<EditDocument>())
     , FHost(std::make_unique<Host>(*this))
     , FFlags(std::make_unique<state::UpdateFlags>())
-    , FPrevSaveParams(state::StandardAutoSaveState())
     , FParamsDecoder(std::make_unique<raw::TPyLibraw>())
     , FEngine(std::make_unique<Engine>())
 {
@@ -198,7 +197,6 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalShown = false;
     FCompareWanted = false;
     FPreviewShown = false;
-    FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
@@ -209,7 +207,6 @@ void TMainHelper::onOpened(const OpenResult& Result)
         FPathCurrentImg = Result.Path;
         FExif = Result.Exif;
         FOrigNeedsUpdate = true;
-        FOptimNeedsUpdate = true;
         *FParamsDecoder->BaseRAWParameters() = Result.Base;
         *FParamsDecoder->RAWParameters() = Result.Base;
         FDoc->setBase(Result.Base);
@@ -237,7 +234,6 @@ void TMainHelper::onOpened(const OpenResult& Result)
     } catch (const std::exception&) {
         // Whatever went wrong above, the photograph is shown with the controls as they stand.
     }
-    FFirstTryToOptiimize = true;
     FFlags->SetFlags(state::ufNoHistory, true);
     updateData(FLoadForceFullSize);
     FFlags->SetFlags(state::ufAllUpdates, true);
@@ -440,7 +436,6 @@ void TMainHelper::EndCrop(bool Accepted, const state::EditorCropFields& Fields)
         FDoc->setState(s);
         // Recorded after the delay like any change; the crop itself is applied below at once.
         onEdited();
-        FOptimNeedsUpdate = true;
     }
     if (!FPathCurrentImg.isEmpty())
         requestRender(false, true);

@@ -42,7 +42,6 @@
 #include "raw/TEXIFData.h"
 #include "state/EditorValue.h"
 #include "state/TEditorParamState.h"
-#include "state/TSaveParamState.h"
 
 class QTimer;
 
@@ -96,16 +95,10 @@ public:
     const QString& PathSelectedImg() const { return FPathSelectedImg; }
     void setPathSelectedImg(const QString& Path) { FPathSelectedImg = Path; }
     const state::TEditorParamState& PrevParamState() const { return FDoc->committed(); }
-    const state::TSaveParamState& PrevSaveParams() const { return FPrevSaveParams; }
-    void setPrevSaveParams(const state::TSaveParamState& Params) { FPrevSaveParams = Params; }
     // CropRect, CropMode, CropPresetIdx, CropPresetPortrait.
     state::EditorCropFields CropFields() const;
     bool OrigNeedsUpdate() const { return FOrigNeedsUpdate; }
     void setOrigNeedsUpdate(bool Value) { FOrigNeedsUpdate = Value; }
-    bool OptimNeedsUpdate() const { return FOptimNeedsUpdate; }
-    void setOptimNeedsUpdate(bool Value) { FOptimNeedsUpdate = Value; }
-    bool FirstTryToOptiimize() const { return FFirstTryToOptiimize; }
-    void setFirstTryToOptiimize(bool Value) { FFirstTryToOptiimize = Value; }
     bool FullSizeChanged() const { return FFullSizeChanged; }
     // The lower end of the black-level controls for the file in the editor.
     int32_t BlackLevelMinimum() const { return FBlackLevelMinimum; }
@@ -273,10 +266,7 @@ private:
     QString FPathCurrentImg;
     QString FPathSelectedImg;
     QString FPathLoading;
-    state::TSaveParamState FPrevSaveParams;
     bool FOrigNeedsUpdate = false;
-    bool FOptimNeedsUpdate = false;
-    bool FFirstTryToOptiimize = true;
     bool FFullSizeChanged = true;
     bool FViewIsFullSize = false;
     bool FFullSizeWanted = false;

@@ -177,7 +177,7 @@ public:
     void editorStateToForm(const state::TEditorParamState& s) override { FHelper.FDoc->setState(s); }
     state::TSaveParamState saveStateFromForm() override
     {
-        return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : FHelper.FPrevSaveParams;
+        return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : state::StandardAutoSaveState();
     }
     void saveStateToForm(const state::TSaveParamState& s) override
     {

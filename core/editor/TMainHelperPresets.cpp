@@ -73,10 +73,6 @@ void TMainHelper::EditorPresetChanged()
     const QString name = combo->currentText();
     if (name == state::PresetNameUser())
         return;
-    struct OptimAtEnd {
-        TMainHelper& h;
-        ~OptimAtEnd() { h.FOptimNeedsUpdate = true; }
-    } optim {*this};
     if (name == state::PresetNameAuto()) {
         ResetEditorParams();
         return;

@@ -245,8 +245,13 @@ void attachMemorySource(j_decompress_ptr cinfo, void* source)
     jpeg_mem_src(cinfo, m->data, static_cast<unsigned long>(m->size));
 }
 
+// eighths: the decoded picture's size in eighths of the file's (8: as it is); libjpeg reduces
+// in the inverse DCT itself, each pixel of the result standing for its block of the picture.
+// A cancel flag that becomes true ends the decoding early, *cancelled set (the target then
+// holds a partial picture).
 template <typename Target>
-bool decodeJpegRaw(JpegSource source, Target target, char* message)
+bool decodeJpegRaw(JpegSource source, Target target, char* message, int eighths = 8,
+                   const std::atomic<bool>* cancel = nullptr, bool* cancelled = nullptr)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -260,6 +265,10 @@ bool decodeJpegRaw(JpegSource source, Target target, char* message)
     source.attach(&cinfo, source.source);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = Target::space;
+    if (eighths >= 1 && eighths < 8) {
+        cinfo.scale_num = unsigned(eighths);
+        cinfo.scale_denom = 8;
+    }
     jpeg_start_decompress(&cinfo);
     if (!target.size(int(cinfo.output_width), int(cinfo.output_height))) {
         jpeg_destroy_decompress(&cinfo);
@@ -269,6 +278,11 @@ bool decodeJpegRaw(JpegSource source, Target target, char* message)
     constexpr int kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            *cancelled = true;
+            jpeg_destroy_decompress(&cinfo);
+            return true;
+        }
         int n = 0;
         for (; n < kRowsPerCall && cinfo.output_scanline + JDIMENSION(n) < cinfo.output_height; ++n)
             rows[n] = target.row(int(cinfo.output_scanline) + n);
@@ -474,7 +488,7 @@ void attachStreamSource(j_decompress_ptr cinfo, void* source)
 
 template <typename Image>
 Bytes encodeJpegDecodingOf(const Image& image, int quality, int smoothing, const Bytes& exifApp1,
-                           imaging::Bitmap32& decoded)
+                           imaging::Bitmap32& decoded, int eighths)
 {
     if (image.isEmpty())
         throw CodecError("JPEG encoder: the image is empty");
@@ -486,12 +500,12 @@ Bytes encodeJpegDecodingOf(const Image& image, int quality, int smoothing, const
     std::thread decoder;
     try {
         decoder = std::thread([&] {
-            decodedOk = decodeJpegRaw({attachStreamSource, &source}, Bitmap32Target{&out}, decodeMessage);
+            decodedOk = decodeJpegRaw({attachStreamSource, &source}, Bitmap32Target{&out}, decodeMessage, eighths);
         });
     } catch (const std::system_error&) {
         // No thread to be had: one after the other.
         Bytes jpeg = encodeJpeg(image, quality, smoothing, exifApp1);
-        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), decoded);
+        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), decoded, eighths);
         return jpeg;
     }
     StreamDestination dest{{}, &stream};
@@ -689,15 +703,15 @@ Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, con
 }
 
 Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
-                         imaging::Bitmap32& decoded)
+                         imaging::Bitmap32& decoded, int eighths)
 {
-    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded, eighths);
 }
 
 Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
-                         imaging::Bitmap32& decoded)
+                         imaging::Bitmap32& decoded, int eighths)
 {
-    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded);
+    return encodeJpegDecodingOf(image, quality, smoothing, exifApp1, decoded, eighths);
 }
 
 Image24 decodeJpeg(const uint8_t* data, size_t size)
@@ -712,7 +726,16 @@ Image24 decodeJpeg(const uint8_t* data, size_t size)
     return image;
 }
 
-void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out)
+int EighthsToCover(int width, int height, QSize box)
+{
+    for (int e = 1; e < 8; ++e)
+        if ((int64_t(width) * e + 7) / 8 >= box.width() && (int64_t(height) * e + 7) / 8 >= box.height())
+            return e;
+    return 8;
+}
+
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths,
+                          const std::atomic<bool>* cancel)
 {
     char message[JMSG_LENGTH_MAX] = {};
     if (!data || size == 0) {
@@ -720,10 +743,13 @@ void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& o
         throw CodecError("JPEG decoder: no data");
     }
     MemorySource source{data, size};
-    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message)) {
+    bool cancelled = false;
+    if (!decodeJpegRaw({attachMemorySource, &source}, Bitmap32Target{&out}, message, eighths, cancel, &cancelled)) {
         out.clear();
         throw CodecError(std::string("JPEG decoder: ") + message);
     }
+    if (cancelled)
+        out.clear();
 }
 
 Bytes encodePng(const Image24& image)

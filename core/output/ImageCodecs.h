@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QSize>
+
 #include "imaging/Bitmap32.h"
 #include "output/ExifFields.h"
 #include "output/Image24.h"
@@ -45,16 +47,23 @@ Bytes encodeJpeg(const imaging::Bitmap32& image, int quality, int smoothing, con
                  const std::atomic<bool>* cancel = nullptr);
 // Encodes as encodeJpeg does (the same bytes) and decodes the file into `decoded` as it is
 // written, on a second thread: the decoding costs little more time than the encoding alone.
+// eighths below 8 decode a reduced picture, as decodeJpegToBitmap32 does.
 Bytes encodeJpegDecoding(const imaging::Bitmap32& image, int quality, int smoothing, const Bytes& exifApp1,
-                         imaging::Bitmap32& decoded);
+                         imaging::Bitmap32& decoded, int eighths = 8);
 Bytes encodeJpegDecoding(const Image24& image, int quality, int smoothing, const Bytes& exifApp1,
-                         imaging::Bitmap32& decoded);
+                         imaging::Bitmap32& decoded, int eighths = 8);
 // Decodes a JPEG held in memory into RGB. Throws CodecError on a damaged stream.
 Image24 decodeJpeg(const uint8_t* data, size_t size);
 inline Image24 decodeJpeg(const Bytes& data) { return decodeJpeg(data.data(), data.size()); }
 // Decodes straight into a 32-bit bitmap, alpha 255: the colours decodeJpeg gives, without the
 // 24-bit step. out is resized; on a damaged stream CodecError is thrown and out is left empty.
-void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out);
+// eighths from 1 to 7 decode the picture reduced to that many eighths of each side (rounded
+// up), each pixel the mean of its block, at a fraction of a whole decoding's cost. A cancel flag
+// that becomes true stops the decoding and leaves out empty.
+void decodeJpegToBitmap32(const uint8_t* data, size_t size, imaging::Bitmap32& out, int eighths = 8,
+                          const std::atomic<bool>* cancel = nullptr);
+// The fewest eighths (1 to 8) a decoding needs to cover box from a width x height picture.
+int EighthsToCover(int width, int height, QSize box);
 
 // PNG, 8 bits per channel RGB, with the sRGB profile and no other metadata.
 Bytes encodePng(const Image24& image);

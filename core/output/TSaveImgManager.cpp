@@ -136,7 +136,7 @@ ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif)
 
 void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw::TEXIFData* EXIF)
 {
-    FChosenJpeg.clear();
+    FChosenJpeg.reset();
     FSource.reset();
     FImgEnView = Image24FromBitmap32(Source);
     SetSize(FImgEnView.width, FImgEnView.height);
@@ -146,7 +146,7 @@ void TSaveImgManager::AssignBitmap32(const imaging::Bitmap32& Source, const raw:
 
 void TSaveImgManager::AssignBitmap32(std::shared_ptr<const imaging::Bitmap32> Source, const raw::TEXIFData* EXIF)
 {
-    FChosenJpeg.clear();
+    FChosenJpeg.reset();
     FImgEnView.clear();
     FSource = Source && !Source->isEmpty() ? std::move(Source) : nullptr;
     SetSize(FSource ? FSource->width() : 0, FSource ? FSource->height() : 0);
@@ -184,8 +184,8 @@ Image24& TSaveImgManager::WorkingImage24()
         if (FSource) {
             FImgEnView = Image24FromBitmap32(*FSource);
             FSource.reset();
-        } else if (!FChosenJpeg.empty()) {
-            FImgEnView = decodeJpeg(FChosenJpeg);
+        } else if (FChosenJpeg) {
+            FImgEnView = decodeJpeg(*FChosenJpeg);
         }
     }
     return FImgEnView;
@@ -198,7 +198,7 @@ void TSaveImgManager::Resample(int NewWidth, int NewHeight, ResampleFilter Filte
     if (NewWidth == FWidth && NewHeight == FHeight)
         return;
     Image24& image = WorkingImage24();
-    FChosenJpeg.clear();
+    FChosenJpeg.reset();
     resample(image, NewWidth, NewHeight, Filter);
     SetSize(image.width, image.height);
 }
@@ -230,7 +230,8 @@ int TSaveImgManager::CalcJPEGQuality(Bytes& Stream, int64_t SizeLimitBytes)
     return r.quality;
 }
 
-int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth)
+int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth,
+                                      int DecodeEighths)
 {
     if (IsEmpty())
         return -1;
@@ -244,21 +245,23 @@ int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, 
         const Bytes exif = ExifApp1();
         const bool fromSource = FImgEnView.isEmpty() && FSource;
         if (Bitmap32) // decoded while it is encoded
-            stream = fromSource ? encodeJpegDecoding(*FSource, FJpegQuality, FJpegSmoothing, exif, decoded)
-                                : encodeJpegDecoding(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif, decoded);
+            stream = fromSource
+                         ? encodeJpegDecoding(*FSource, FJpegQuality, FJpegSmoothing, exif, decoded, DecodeEighths)
+                         : encodeJpegDecoding(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif, decoded, DecodeEighths);
         else
             stream = fromSource ? encodeJpeg(*FSource, FJpegQuality, FJpegSmoothing, exif)
                                 : encodeJpeg(WorkingImage24(), FJpegQuality, FJpegSmoothing, exif);
     } else {
         std::optional<PreparedBitmap> prepared;
-        if (Bitmap32)
+        if (Bitmap32 && DecodeEighths >= 8)
             prepared.emplace(FWidth, FHeight);
         FQuality = CalcJPEGQuality(stream, SizeLimitBytes);
         if (FQuality == -1)
             return -3;
         if (Bitmap32) {
-            decoded = prepared->Take();
-            decodeJpegToBitmap32(stream.data(), stream.size(), decoded);
+            if (prepared)
+                decoded = prepared->Take();
+            decodeJpegToBitmap32(stream.data(), stream.size(), decoded, DecodeEighths);
         }
     }
     // The working image is now the decoding of that JPEG, and the JPEG itself is what a later
@@ -266,10 +269,10 @@ int64_t TSaveImgManager::OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, 
     // it waits until a resize or another format asks for one.
     FSource.reset();
     FImgEnView.clear();
-    FChosenJpeg = std::move(stream);
+    FChosenJpeg = std::make_shared<const Bytes>(std::move(stream));
     if (Bitmap32)
         *Bitmap32 = std::move(decoded);
-    return int64_t(FChosenJpeg.size());
+    return int64_t(FChosenJpeg->size());
 }
 
 Bytes TSaveImgManager::Encode(IOFileType FileType)
@@ -285,8 +288,8 @@ Bytes TSaveImgManager::Encode(IOFileType FileType)
     case IOFileType::ioAny:
         break;
     }
-    if (!FChosenJpeg.empty())
-        return FChosenJpeg;
+    if (FChosenJpeg)
+        return *FChosenJpeg;
     const int quality = std::max(FJpegQuality, 1);
     if (FImgEnView.isEmpty() && FSource)
         return encodeJpeg(*FSource, quality, FJpegSmoothing, ExifApp1());
@@ -297,8 +300,8 @@ int64_t TSaveImgManager::GetQptimzedSize(IOFileType FileType)
 {
     if (IsEmpty())
         return -1;
-    if ((FileType == IOFileType::ioJPEG || FileType == IOFileType::ioAny) && !FChosenJpeg.empty())
-        return int64_t(FChosenJpeg.size());
+    if ((FileType == IOFileType::ioJPEG || FileType == IOFileType::ioAny) && FChosenJpeg)
+        return int64_t(FChosenJpeg->size());
     return int64_t(Encode(FileType).size());
 }
 
@@ -307,8 +310,7 @@ void TSaveImgManager::Clear()
     SetSize(0, 0);
     FSource.reset();
     FImgEnView.clear();
-    FChosenJpeg.clear();
-    FChosenJpeg.shrink_to_fit();
+    FChosenJpeg.reset();
 }
 
 IOFileType TSaveImgManager::ImgFormatToIOFileType(state::TImgFormat ImgFormat)
@@ -338,8 +340,8 @@ void TSaveImgManager::ToBitmap32(imaging::Bitmap32* OutputBmp32) const
 {
     if (!OutputBmp32)
         return;
-    if (FImgEnView.isEmpty() && !FChosenJpeg.empty()) {
-        decodeJpegToBitmap32(FChosenJpeg.data(), FChosenJpeg.size(), *OutputBmp32);
+    if (FImgEnView.isEmpty() && FChosenJpeg) {
+        decodeJpegToBitmap32(FChosenJpeg->data(), FChosenJpeg->size(), *OutputBmp32);
         return;
     }
     if (FImgEnView.isEmpty() && FSource) {
@@ -405,28 +407,59 @@ QSize TSaveImgManager::PixelBoxSize(int Width, int Height, int BoxWidth, int Box
     return {std::max(1, int(std::nearbyint(double(Width) * BoxHeight / Height))), BoxHeight};
 }
 
+SaveEncodeResult TSaveImgManager::EncodeWithParams(const state::TSaveParamState& SaveParams,
+                                                   const SaveEncodeOptions& Options)
+{
+    SaveEncodeResult out;
+    if (IsEmpty())
+        return out;
+    const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
+    if (!Options.ExactSize.isEmpty()) {
+        Resample(Options.ExactSize.width(), Options.ExactSize.height(), filter);
+    } else if (SaveParams.SizeSetPixels) {
+        const QSize size = PixelBoxSize(FWidth, FHeight, SaveParams.SizePixels.X, SaveParams.SizePixels.Y,
+                                        SaveParams.PortraitOrientation);
+        Resample(size.width(), size.height(), filter);
+    } else {
+        Resample(float(SaveParams.SizePercent), filter);
+    }
+    imaging::Bitmap32* decoded = Options.Decoded;
+    int eighths = Options.DecodedCover.isEmpty() ? 8 : EighthsToCover(FWidth, FHeight, Options.DecodedCover);
+    if (eighths > 4)
+        eighths = 8; // less than halved: a whole decoding
+    if (SaveParams.ImgFormat != state::ifJPEG) {
+        if (Options.MeasureSize)
+            out.Size = GetQptimzedSize(ImgFormatToIOFileType(SaveParams.ImgFormat));
+        if (decoded)
+            ToBitmap32(decoded);
+        return out;
+    }
+    const int smooth = SaveParams.JpegSmooth;
+    if (SaveParams.JpegParamsManual) {
+        out.Size = OptimizeJPEG(decoded, SaveParams.JpegMnlQuality, 0, smooth, eighths);
+    } else {
+        out.Size = OptimizeJPEG(decoded, 0, int64_t(SaveParams.JpegLimitSize) * 1024, smooth, eighths);
+        if (out.Size == -3 && Options.RaiseMissedLimit) {
+            // The limit becomes what the lowest quality gives, and the encoding is that one.
+            out.RaisedLimitKB = int(LastOptimizedSize() / 1024 + 1);
+            out.Size = OptimizeJPEG(decoded, 0, int64_t(out.RaisedLimitKB) * 1024, smooth, eighths);
+        } else if (out.Size == -3) {
+            out.LimitMissed = true;
+            out.Size = OptimizeJPEG(decoded, kLadderBottom, 0, smooth, eighths);
+        }
+    }
+    if (FQuality != -1)
+        out.Quality = FQuality;
+    return out;
+}
+
 int TSaveImgManager::SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                                     const QString& BaseFileName, bool DlgAllFormats)
 {
     if (IsEmpty())
         return kResultNothingWritten;
-    const ResampleFilter filter = FilterOf(SaveParams.InterpAlg);
-    if (SaveParams.SizeSetPixels) {
-        const QSize size = PixelBoxSize(FWidth, FHeight, SaveParams.SizePixels.X, SaveParams.SizePixels.Y,
-                                        SaveParams.PortraitOrientation);
-        if (size.width() != FWidth || size.height() != FHeight)
-            Resample(size.width(), size.height(), filter);
-    } else {
-        Resample(float(SaveParams.SizePercent), filter);
-    }
-    if (SaveParams.ImgFormat == state::ifJPEG) {
-        if (SaveParams.JpegParamsManual) {
-            OptimizeJPEG(nullptr, SaveParams.JpegMnlQuality, 0, SaveParams.JpegSmooth);
-        } else if (OptimizeJPEG(nullptr, 0, int64_t(SaveParams.JpegLimitSize) * 1024, SaveParams.JpegSmooth) == -3) {
-            OptimizeJPEG(nullptr, kLadderBottom, 0, SaveParams.JpegSmooth);
-            return kResultSizeLimitMissed;
-        }
-    }
+    if (EncodeWithParams(SaveParams).LimitMissed)
+        return kResultSizeLimitMissed;
     const IOFileType fileType = DlgAllFormats ? IOFileType::ioAny : ImgFormatToIOFileType(SaveParams.ImgFormat);
     const bool written = !FileName.isEmpty() ? WriteFile(FileName, false) : SaveDialog(fileType, BaseFileName);
     return written ? kResultWritten : kResultNothingWritten;

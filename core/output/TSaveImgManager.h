@@ -28,6 +28,32 @@ ResampleFilter FilterOf(state::TInterpAlg alg);
 // (0 or empty) are left out. The camera's own tags are not read here (see ReadCameraExif).
 ExifFields ExifFieldsFromShootingData(const raw::TEXIFData& exif);
 
+// What a save asks of the encoding beyond its settings.
+struct SaveEncodeOptions {
+    // The exact size to resize to, instead of the settings' rule (the save page's pixel edits);
+    // empty: the settings decide.
+    QSize ExactSize;
+    // A size limit that even the lowest quality misses becomes what that quality gives (in KB,
+    // rounded up) instead of being reported: the first preview of a photograph.
+    bool RaiseMissedLimit = false;
+    // Receives the result as it will be written, decoded (null: not wanted).
+    imaging::Bitmap32* Decoded = nullptr;
+    // When not empty and the result is a JPEG at least twice as large as this box, Decoded is
+    // reduced in the decoding to the fewest eighths of each side that still cover the box: a
+    // picture for the screen at a fraction of a whole decoding's cost.
+    QSize DecodedCover;
+    // Measure the file's size in a format other than JPEG (encoding it once); a JPEG's is known.
+    bool MeasureSize = false;
+};
+
+// What the encoding of a save gave.
+struct SaveEncodeResult {
+    int64_t Size = -1;     // bytes of the file in the settings' format; -1 when not known
+    int Quality = -1;      // JPEG quality of the encoding, -1 for none
+    int RaisedLimitKB = 0; // the raised size limit, 0 when not raised
+    bool LimitMissed = false; // the limit was missed: the encoding is the lowest quality's
+};
+
 // The image writer: turns a finished photograph into a JPEG, PNG, BMP or TIFF file.
 // One instance per thread; instances share nothing but a bitmap given to the sharing
 // AssignBitmap32, which they only read. File-system failures are raised as
@@ -63,7 +89,9 @@ public:
     // Settles the JPEG quality (given, or searched under SizeLimitBytes when that is 1 or more),
     // replaces the working image by the decoded JPEG and decodes it into Bitmap32 (may be null).
     // JPEG size in bytes, or -1 (empty), -2 (bad arguments), -3 (even quality 10 is too big).
-    int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth);
+    // DecodeEighths below 8 decode Bitmap32 reduced to that many eighths of each side.
+    int64_t OptimizeJPEG(imaging::Bitmap32* Bitmap32, int Quality, int64_t SizeLimitBytes, int Smooth,
+                         int DecodeEighths = 8);
     // Size of the file WriteFile would write in that format now; -1 when empty.
     int64_t GetQptimzedSize(IOFileType FileType);
     void Clear();
@@ -80,10 +108,18 @@ public:
     // box the picture fits into with its proportions. A picture that fits already is never
     // enlarged. An empty box leaves the picture as it is.
     static QSize PixelBoxSize(int Width, int Height, int BoxWidth, int BoxHeight, bool BoxPortrait);
-    // One whole save: size, JPEG settings, then the file. 0, -3 or -254.
+    // The one road from a finished photograph and its save settings to the bytes a save writes:
+    // the size (the settings' pixel box or per cent, or Options.ExactSize), then for JPEG the
+    // fixed quality or the search under the size limit. The save page's worker, the batch and
+    // the command line all come through here; WriteFile or SaveDialog then writes the result.
+    SaveEncodeResult EncodeWithParams(const state::TSaveParamState& SaveParams, const SaveEncodeOptions& Options = {});
+    // One whole save: EncodeWithParams, then the file. 0, -3 or -254.
     int SaveWithParams(const state::TSaveParamState& SaveParams, const QString& FileName,
                        const QString& BaseFileName, bool DlgAllFormats);
 
+    // The JPEG file chosen by the last OptimizeJPEG, shared and never changed (null when the
+    // working image is not such an encoding): another thread may decode it while this writer lives on.
+    std::shared_ptr<const Bytes> ChosenJpeg() const { return FChosenJpeg; }
     int Quality() const { return FQuality; }
     int64_t LastOptimizedSize() const { return FLastOptSize; }
 
@@ -127,7 +163,7 @@ private:
     int64_t FLastOptSize = 0;
     // The JPEG file chosen by the last OptimizeJPEG, valid while the working image is its
     // decoding: writing a JPEG then writes these very bytes instead of compressing again.
-    Bytes FChosenJpeg;
+    std::shared_ptr<const Bytes> FChosenJpeg;
     ISaveFileDialog* FDialog = nullptr;
     int FSearchThreads = 0;
     QString FLastWrittenFile;

@@ -96,6 +96,16 @@ void typeInto(TsKdSpinEdit* edit, const QString& text, QWidget* next)
     QApplication::processEvents();
 }
 
+// Pixels whose colours differ between a written file's decoding and a bitmap of its size.
+int differingPixels(const QImage& written, const imaging::Bitmap32& bitmap)
+{
+    int differing = 0;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x)
+            differing += (written.pixel(x, y) & 0xFFFFFF) != (bitmap.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
 bool waitPreviews(TSavePage& page, int count)
 {
     return QTest::qWaitFor([&] { return page.PreviewCount() >= count && !page.PreviewPending(); }, 60000);
@@ -117,6 +127,7 @@ private slots:
     void oneClickWithStandardPresetsAsksAtOnce();
     void reducedCopyCoversTheBoxWithBlockColours();
     void largePreviewIsPaintedFromAReducedCopyWhenShownSmall();
+    void wholeViewShowsTheReducedDecodingFirst();
 
 private:
     std::unique_ptr<test::SettingsSandbox> FSandbox;
@@ -304,11 +315,7 @@ void SavePageTest::writtenFileIsThePreviewedEncodingWithExif()
     QVERIFY(preview);
     QCOMPARE(written.size(), QSize(developed->width() / 2, developed->height() / 2));
     QCOMPARE(QSize(preview->width(), preview->height()), written.size());
-    int differing = 0;
-    for (int y = 0; y < written.height(); ++y)
-        for (int x = 0; x < written.width(); ++x)
-            differing += (written.pixel(x, y) & 0xFFFFFF) != (preview->pixel(x, y) & 0xFFFFFF);
-    QCOMPARE(differing, 0);
+    QCOMPARE(differingPixels(written, *preview), 0);
     QCOMPARE(child<QLabel>(page, "LabelSaveFilesize")->text(),
              QStringLiteral("%1 КБ").arg(QFileInfo(h.answerPath).size() / 1024));
     QCOMPARE(child<QLabel>(page, "LabelSaveJPEGqualty")->text(), QStringLiteral("70 %"));
@@ -407,6 +414,61 @@ void SavePageTest::largePreviewIsPaintedFromAReducedCopyWhenShownSmall()
 
     form->ScaleFullsize();
     QCOMPARE(view->paintedImageSize(), QSize(3000, 2000));
+}
+
+// With the whole picture in view only a reduced picture is painted: the preview is shown from a
+// reduced decoding of its JPEG, and the whole decoding follows before the page is idle again; the
+// save writes that JPEG. A view zoomed in gets the whole decoding with the preview itself.
+void SavePageTest::wholeViewShowsTheReducedDecodingFirst()
+{
+    TSavePage page;
+    Harness h;
+    h.image = synthetic(3000, 2000);
+    h.attach(page);
+    QTemporaryDir out;
+    h.answerPath = out.filePath(QStringLiteral("whole.jpg"));
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* form = child<app::TImageZoomForm>(page, "ImgViewSaveOptim");
+    form->ScaleFitImg();
+    struct AtShow {
+        bool whole = false;
+        QSize geometry, painted;
+    };
+    QList<AtShow> shown;
+    connect(&page, &TSavePage::previewReady, &page, [&] {
+        shown.append({page.OptimisedBitmap() != nullptr, QSize(form->Bitmap().width(), form->Bitmap().height()),
+                      form->ImgView32()->paintedImageSize()});
+    });
+    page.PhotographChanged(QSize(3000, 2000), true);
+    page.EnterPage();
+    QVERIFY(waitPreviews(page, 1));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!shown[0].whole);                      // shown before the whole decoding
+    QCOMPARE(shown[0].geometry, QSize(3000, 2000)); // at the result's own size and zoom
+    QVERIFY2(shown[0].painted.width() < 3000 / 2, qPrintable(QString::number(shown[0].painted.width())));
+    QVERIFY(shown[0].painted.width() >= 3000 * form->ImgView32()->scale());
+
+    // Idle again: the whole decoding is there, and it is the file the save writes.
+    const imaging::Bitmap32* whole = page.OptimisedBitmap();
+    QVERIFY(whole);
+    QCOMPARE(&form->Bitmap(), whole);
+    page.ButtonSaveAsImgClick();
+    QCOMPARE(h.messages, QStringList{TSavePage::MsgSaved()});
+    QCOMPARE(QFileInfo(h.answerPath).size(), page.LastPreviewSize());
+    const QImage written = QImage(h.answerPath).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), QSize(whole->width(), whole->height()));
+    QCOMPARE(differingPixels(written, *whole), 0);
+
+    // Zoomed in, the whole picture is painted: it comes with the preview.
+    form->ScaleFullsize();
+    child<QSlider>(page, "TrackBarJPEGQuality")->setValue(60);
+    page.TimerChangeSaveParamsTimer();
+    QVERIFY(waitPreviews(page, 2));
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1].whole);
+    QCOMPARE(shown[1].painted, QSize(3000, 2000));
 }
 
 #include "SavePageTest.moc"

@@ -378,7 +378,6 @@ void TEditorWindowTest::pageChangesKeepThePhotograph()
     w.form.PageButton(TMainForm::pgSave)->click();
     QCOMPARE(w.form.ActivePage(), int(TMainForm::pgSave));
     QVERIFY(full.wait(kDevelopTimeoutMs));
-    QVERIFY(w.helper.OptimNeedsUpdate());
 }
 
 void TEditorWindowTest::rotateAndCompare()

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -322,4 +323,66 @@ TEST(ImageCodecs, UnrecordedExposureTagsAreLeftOut)
         EXPECT_EQ(t.value(QStringLiteral("ExifIFD:ISO")).toInt(), 640);
         EXPECT_EQ(t.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Canon"));
     }
+}
+
+// A reduced decoding: the fewest eighths that cover a box, each side rounded up, and each pixel
+// the mean of its block of the whole decoding (within the rounding of a scaled inverse DCT); the
+// encoder's own reduced decoding while it writes is the same picture.
+TEST(ImageCodecs, ReducedDecodingCoversTheBoxWithBlockMeans)
+{
+    struct Cover {
+        int w, h;
+        QSize box;
+        int eighths;
+    };
+    const Cover covers[] = {
+        {6000, 4000, {1200, 800}, 2}, {6000, 4000, {1920, 1080}, 3}, {6000, 4000, {750, 500}, 1},
+        {6000, 4000, {751, 100}, 2},  {6000, 4000, {3001, 10}, 5},   {6000, 4000, {7000, 10}, 8},
+        {100, 61, {10, 9}, 2}, // 61 / 8 rounds up to 8, not yet 9
+    };
+    for (const Cover& c : covers)
+        EXPECT_EQ(EighthsToCover(c.w, c.h, c.box), c.eighths) << c.w << "x" << c.h << " in " << c.box.width() << "x"
+                                                              << c.box.height();
+
+    // A smooth picture, as photographs mostly are (sharp colour edges blur differently).
+    Image24 rgb;
+    rgb.resize(203, 150);
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            uint8_t* p = rgb.row(y) + 3 * x;
+            p[0] = uint8_t(x * 255 / 202);
+            p[1] = uint8_t(y * 255 / 149);
+            p[2] = uint8_t(128 + 100 * std::sin(x / 9.0) * std::cos(y / 7.0));
+        }
+    const Bytes jpeg = encodeJpeg(rgb, 95, 0);
+    Bitmap32 whole;
+    decodeJpegToBitmap32(jpeg.data(), jpeg.size(), whole);
+    for (int eighths : {1, 2, 4}) {
+        Bitmap32 reduced;
+        decodeJpegToBitmap32(jpeg.data(), jpeg.size(), reduced, eighths);
+        ASSERT_EQ(reduced.width(), (203 * eighths + 7) / 8) << eighths;
+        ASSERT_EQ(reduced.height(), (150 * eighths + 7) / 8) << eighths;
+        const int block = 8 / eighths;
+        double difference = 0;
+        int samples = 0;
+        for (int y = 0; y + 1 < reduced.height(); ++y)
+            for (int x = 0; x + 1 < reduced.width(); ++x)
+                for (int shift : {0, 8, 16}) {
+                    double sum = 0;
+                    for (int by = 0; by < block; ++by)
+                        for (int bx = 0; bx < block; ++bx)
+                            sum += (whole.pixel(x * block + bx, y * block + by) >> shift) & 255;
+                    difference += std::abs(sum / (block * block) - ((reduced.pixel(x, y) >> shift) & 255));
+                    ++samples;
+                }
+        EXPECT_LT(difference / samples, 1.5) << eighths;
+        Bitmap32 whileWritten;
+        EXPECT_EQ(encodeJpegDecoding(bitmapOf(rgb), 95, 0, {}, whileWritten, eighths), jpeg);
+        EXPECT_TRUE(whileWritten == reduced) << eighths;
+    }
+    // A cancelled decoding leaves nothing behind.
+    const std::atomic<bool> cancel {true};
+    Bitmap32 cancelled(4, 4);
+    decodeJpegToBitmap32(jpeg.data(), jpeg.size(), cancelled, 8, &cancel);
+    EXPECT_TRUE(cancelled.isEmpty());
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -194,6 +195,79 @@ TEST(TSaveImgManager, OptimizeJpegResultCodes)
         } else {
             EXPECT_EQ(m.LastOptimizedSize(), c.result);
             EXPECT_EQ(view.width(), 120); // the decoded JPEG
+        }
+    }
+}
+
+// The one encoding road of every save: a missed size limit is reported with the lowest quality's
+// encoding, or raised to what that quality gives when asked; an exact size wins over the
+// settings' own; the decoded result is the written file's pixels; a save writes exactly that.
+TEST(TSaveImgManager, EncodeWithParamsIsWhatEverySaveWrites)
+{
+    const Bitmap32 src = testBitmap(240, 160);
+    TSaveImgManager probe;
+    probe.AssignBitmap32(src, nullptr);
+    const int64_t at10 = probe.OptimizeJPEG(nullptr, 10, 0, 0);
+    const int tooSmallKB = int(at10 / 1024) - 1;
+    ASSERT_GT(tooSmallKB, 0);
+
+    struct Case {
+        const char* name;
+        state::TSaveParamState params;
+        SaveEncodeOptions options;
+        QSize size;
+        int quality;
+        int raisedKB;
+        bool missed;
+    };
+    state::TSaveParamState box = state::StandardAutoSaveState();
+    box.SizeSetPixels = true;
+    box.SizePixels = {120, 120};
+    box.PortraitOrientation = false;
+    SaveEncodeOptions raise;
+    raise.RaiseMissedLimit = true;
+    SaveEncodeOptions exact;
+    exact.ExactSize = QSize(100, 50);
+    const Case cases[] = {
+        {"missed limit reported", jpegLimit(tooSmallKB), {}, {240, 160}, 10, 0, false},
+        {"missed limit raised", jpegLimit(tooSmallKB), raise, {240, 160}, 10, int(at10 / 1024 + 1), false},
+        {"pixel box", box, {}, {120, 80}, 80, 0, false},
+        {"exact size over the box", box, exact, {100, 50}, 80, 0, false},
+    };
+    for (Case c : cases) {
+        const bool missed = std::string(c.name) == "missed limit reported";
+        QTemporaryDir dir;
+        TSaveImgManager m;
+        m.AssignBitmap32(src, nullptr);
+        Bitmap32 shown;
+        c.options.Decoded = &shown;
+        const SaveEncodeResult r = m.EncodeWithParams(c.params, c.options);
+        EXPECT_EQ(r.LimitMissed, missed) << c.name;
+        EXPECT_EQ(r.Quality, c.quality) << c.name;
+        EXPECT_EQ(r.RaisedLimitKB, c.raisedKB) << c.name;
+        EXPECT_EQ(QSize(shown.width(), shown.height()), c.size) << c.name;
+        const QString path = dir.filePath(QStringLiteral("a.jpg"));
+        ASSERT_TRUE(m.WriteFile(path, true)) << c.name;
+        const QByteArray file = readAll(path);
+        EXPECT_EQ(file.size(), r.Size) << c.name;
+        const Image24 decoded = decodeJpeg(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()));
+        ASSERT_EQ(QSize(decoded.width, decoded.height), c.size) << c.name;
+        int differing = 0;
+        for (int y = 0; y < decoded.height; ++y)
+            for (int x = 0; x < decoded.width; ++x) {
+                const uint8_t* p = decoded.row(y) + 3 * x;
+                differing += shown.pixel(x, y) != imaging::makeColor(p[0], p[1], p[2]);
+            }
+        EXPECT_EQ(differing, 0) << c.name;
+        if (c.options.ExactSize.isEmpty() && !c.options.RaiseMissedLimit) {
+            // A save with the same settings writes the same bytes.
+            TSaveImgManager saver;
+            saver.AssignBitmap32(src, nullptr);
+            const QString saved = dir.filePath(QStringLiteral("b.jpg"));
+            EXPECT_EQ(saver.SaveWithParams(c.params, saved, {}, false),
+                      missed ? TSaveImgManager::kResultSizeLimitMissed : TSaveImgManager::kResultWritten);
+            if (!missed)
+                EXPECT_EQ(readAll(saved), file) << c.name;
         }
     }
 }
