@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "CliCommon.h"
+#include "state/EditorParamTable.h"
 #include "state/SettingsStore.h"
 #include "state/TParamsLastUsed.h"
 
@@ -46,17 +47,15 @@ QJsonObject stateJson(const TEditorParamState& s)
     o.insert("WhiteBalanceManualMul",
              QJsonArray {maybeUnset(s.WhiteBalanceManualMul.R), maybeUnset(s.WhiteBalanceManualMul.G),
                          maybeUnset(s.WhiteBalanceManualMul.B)});
-    o.insert("Gamma", maybeUnset(s.Gamma));
-    o.insert("ExposureShift", maybeUnset(s.ExposureShift));
-    o.insert("ExposurePreserveHls", maybeUnset(s.ExposurePreserveHls));
-    o.insert("NoiseReductionFBDD", s.NoiseReductionFBDD);
-    o.insert("NoiseReductionLuminance", maybeUnset(s.NoiseReductionLuminance));
-    o.insert("NoiseReductionColor", maybeUnset(s.NoiseReductionColor));
-    o.insert("BlackLevel", maybeUnset(s.BlackLevel));
-    o.insert("Brightness", s.Brightness);
-    o.insert("Contrast", s.Contrast);
-    o.insert("Saturation", s.Saturation);
-    o.insert("Hue", s.Hue);
+    // Every other parameter of the table under its field's name (the object sorts its keys; the
+    // manual channels are the array above).
+    for (const EditorParam& p : EditorParams()) {
+        if (p.Field.starts_with("WhiteBalanceManualMul"))
+            continue;
+        const int32_t v = FieldOf(p, s);
+        o.insert(QLatin1String(p.Field.data(), qsizetype(p.Field.size())),
+                 p.MayBeUnset ? maybeUnset(v) : QJsonValue(v));
+    }
     o.insert("Levels", levels);
     o.insert("CropRect", QJsonObject {{"Left", tidy(s.CropRect.Left)},
                                       {"Top", tidy(s.CropRect.Top)},

@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "EditorSliders.h"
 #include "QtPresetComboBox.h"
 #include "TFormNewPreset.h"
 #include "widgets/SpinEditDescription.h"
@@ -33,11 +32,28 @@ namespace {
 
 constexpr int kParameterPanelWidth = 370;
 
+QString latin1(std::string_view s)
+{
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+QString utf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Selects the list's choice for a value; a value outside the list's range leaves it as it is.
+void showChoice(QComboBox& list, const state::EditorParam& p, int32_t v)
+{
+    if (v >= p.Min && v - p.Min < list.count())
+        list.setCurrentIndex(v - p.Min);
+}
+
 // A small coloured square standing for a white-balance channel.
-QLabel* makeSwatch(QWidget& parent, const char* name, QColor colour)
+QLabel* makeSwatch(QWidget& parent, const QString& name, QColor colour)
 {
     auto label = std::make_unique<QLabel>(&parent);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(name);
     QPixmap pm(14, 14);
     pm.fill(colour);
     label->setPixmap(pm);
@@ -196,47 +212,36 @@ void TEditorPage::AddSection(QWidget& panel, QGridLayout& grid, int& row, const 
     grid.addWidget(label.release(), row++, 0, 1, 3);
 }
 
-void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, EditorValue value)
+void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, const state::EditorParam& p)
 {
-    const EditorSliderDescription* d = findEditorSlider(value);
     SliderRow r;
-    r.description = d;
+    r.param = &p;
     QLabel* swatch = nullptr;
-    switch (value) {
-    case EditorValue::WBRed:
-        swatch = makeSwatch(panel, "ShapeWBRed", QColor(0xE0, 0x40, 0x40));
-        break;
-    case EditorValue::WBGreen:
-        swatch = makeSwatch(panel, "ShapeWBGreen", QColor(0x40, 0xC0, 0x40));
-        break;
-    case EditorValue::WBBlue:
-        swatch = makeSwatch(panel, "ShapeWBBlue", QColor(0x40, 0x70, 0xE0));
-        break;
-    default: {
-        auto label = std::make_unique<QLabel>(QString::fromUtf8(d->caption), &panel);
-        label->setObjectName(QString::fromLatin1(d->labelName));
+    if (p.Panel.Swatch) {
+        swatch = makeSwatch(panel, latin1(p.Panel.Label), QColor::fromRgb(p.Panel.Swatch));
+    } else if (!p.Panel.Label.empty()) {
+        auto label = std::make_unique<QLabel>(utf8(p.Panel.Caption), &panel);
+        label->setObjectName(latin1(p.Panel.Label));
         label->setWordWrap(true);
         r.label = label.release();
         grid.addWidget(r.label, row++, 0, 1, 3);
-        break;
-    }
     }
 
-    const state::EditorParam& range = state::EditorParamOf(value);
     auto slider = std::make_unique<QSlider>(Qt::Horizontal, &panel);
-    slider->setObjectName(QString::fromLatin1(range.Control.data(), qsizetype(range.Control.size())));
-    slider->setRange(range.Min, range.Max);
-    slider->setTickInterval(range.Tick);
+    slider->setObjectName(latin1(p.Control));
+    slider->setRange(p.Min, p.Max);
+    slider->setTickInterval(p.Tick);
     slider->setTickPosition(QSlider::TicksBelow);
-    slider->setPageStep(range.Tick);
-    slider->setValue(0);
+    slider->setPageStep(p.Tick);
+    slider->setValue(p.Default);
     r.trackBar = slider.release();
 
-    const SpinEditDescription* sd
-        = findSpinEditDescription(QString::fromLatin1(range.SpinEdit.data(), qsizetype(range.SpinEdit.size())));
+    const SpinEditDescription* sd = findSpinEditDescription(latin1(p.SpinEdit));
     r.spinEdit = createSpinEdit(*sd, panel);
-    r.spinEdit->SetMinValue(range.Min);
-    r.spinEdit->SetMaxValue(range.Max);
+    r.spinEdit->SetMinValue(p.Min);
+    r.spinEdit->SetMaxValue(p.Max);
+    if (p.Default != 0)
+        r.spinEdit->SetValue(p.Default);
     r.spinEdit->setFixedWidth(58);
 
     if (swatch) {
@@ -247,9 +252,69 @@ void TEditorPage::AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, Edit
     }
     grid.addWidget(r.spinEdit, row++, 2);
 
+    const EditorValue value = p.Value;
     connect(r.trackBar, &QSlider::valueChanged, this, [this, value](int v) { ControlChanged(value, v); });
     connectSpinEditEvents(*r.spinEdit, *sd, this, [this](TsKdSpinEdit* s) { SpinEditChange(s); }, {});
     FRows[value] = r;
+}
+
+void TEditorPage::AddListRow(QWidget& panel, QGridLayout& grid, int& row, const state::EditorParam& p)
+{
+    auto list = std::make_unique<QComboBox>(&panel);
+    list->setObjectName(latin1(p.Control));
+    for (std::string_view choice : p.Panel.Choices)
+        list->addItem(utf8(choice));
+    list->setCurrentIndex(p.Default - p.Min);
+    grid.addWidget(list.get(), row++, 0, 1, 3);
+    const EditorValue value = p.Value;
+    const int first = p.Min;
+    connect(list.get(), &QComboBox::currentIndexChanged, this,
+        [this, value, first](int index) { ControlChanged(value, first + index); });
+    FLists[value] = list.release();
+}
+
+// The groups of one tab, each under its heading, with the rows of the parameter table that belong
+// to it in the table's order.
+void TEditorPage::AddGroups(QWidget& panel, QGridLayout& grid, int& row, state::EditorTab tab)
+{
+    for (const state::EditorGroupEntry& g : state::kEditorGroups) {
+        if (g.Tab != tab)
+            continue;
+        AddSection(panel, grid, row, utf8(g.Caption));
+        if (g.Group == state::EditorGroup::WhiteBalance)
+            AddWhiteBalanceModes(panel, grid, row);
+        for (const state::EditorParam& p : state::EditorParams()) {
+            if (p.Panel.Group != g.Group)
+                continue;
+            if (p.Panel.Choices.empty())
+                AddSliderRow(panel, grid, row, p);
+            else
+                AddListRow(panel, grid, row, p);
+        }
+    }
+}
+
+void TEditorPage::AddWhiteBalanceModes(QWidget& panel, QGridLayout& grid, int& row)
+{
+    FRB_RAW_UseAutoWB = named(std::make_unique<QRadioButton>(QStringLiteral("Автоматическая настройка"), &panel),
+        "RB_RAW_UseAutoWB");
+    FRB_RAW_UseCameraWB = named(std::make_unique<QRadioButton>(QStringLiteral("Настройки камеры"), &panel),
+        "RB_RAW_UseCameraWB");
+    FRB_RAW_ManualWB = named(std::make_unique<QRadioButton>(QStringLiteral("Ручная корректировка"), &panel),
+        "RB_RAW_ManualWB");
+    FRB_RAW_UseAutoWB->setChecked(true);
+    for (QRadioButton* rb : {FRB_RAW_UseAutoWB, FRB_RAW_UseCameraWB, FRB_RAW_ManualWB}) {
+        grid.addWidget(rb, row++, 0, 1, 3);
+        connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+            if (!on)
+                return;
+            UpdateLinkedControls();
+            if (FDoc)
+                FDoc->setWhiteBalance(FRB_RAW_ManualWB->isChecked() ? raw::wbManual
+                        : FRB_RAW_UseCameraWB->isChecked()          ? raw::wbFromCamera
+                                                                     : raw::wbAutomatic);
+        });
+    }
 }
 
 QWidget* TEditorPage::BuildParameterPanel()
@@ -285,69 +350,26 @@ QWidget* TEditorPage::BuildParameterPanel()
     FPageControlEditor = named(std::move(tabs), "PageControlEditor");
     FPageControlEditor->setUsesScrollButtons(false);
 
-    // Tab 1: white balance, gamma and exposure.
-    {
+    // Tabs 1 and 2: development.
+    const struct {
+        state::EditorTab tab;
+        const char* name;
+        const char* caption;
+    } plainTabs[] = {{state::EditorTab::Main, "TabSheetMain", "  Основное  "},
+        {state::EditorTab::Noise, "TabSheetNoise", "  Шумы  "}};
+    for (const auto& t : plainTabs) {
         auto page = std::make_unique<QWidget>();
-        page->setObjectName(QStringLiteral("TabSheetMain"));
+        page->setObjectName(QString::fromLatin1(t.name));
         auto grid = std::make_unique<QGridLayout>();
         grid->setColumnStretch(1, 1);
         int row = 0;
-        AddSection(*page, *grid, row, QStringLiteral("Баланс белого:"));
-        FRB_RAW_UseAutoWB = named(std::make_unique<QRadioButton>(QStringLiteral("Автоматическая настройка"), page.get()),
-            "RB_RAW_UseAutoWB");
-        FRB_RAW_UseCameraWB = named(std::make_unique<QRadioButton>(QStringLiteral("Настройки камеры"), page.get()),
-            "RB_RAW_UseCameraWB");
-        FRB_RAW_ManualWB = named(std::make_unique<QRadioButton>(QStringLiteral("Ручная корректировка"), page.get()),
-            "RB_RAW_ManualWB");
-        FRB_RAW_UseAutoWB->setChecked(true);
-        for (QRadioButton* rb : {FRB_RAW_UseAutoWB, FRB_RAW_UseCameraWB, FRB_RAW_ManualWB}) {
-            grid->addWidget(rb, row++, 0, 1, 3);
-            connect(rb, &QRadioButton::toggled, this, [this](bool on) {
-                if (!on)
-                    return;
-                UpdateLinkedControls();
-                if (FDoc)
-                    FDoc->setWhiteBalance(FRB_RAW_ManualWB->isChecked() ? raw::wbManual
-                            : FRB_RAW_UseCameraWB->isChecked()          ? raw::wbFromCamera
-                                                                         : raw::wbAutomatic);
-            });
-        }
-        AddSliderRow(*page, *grid, row, EditorValue::WBRed);
-        AddSliderRow(*page, *grid, row, EditorValue::WBGreen);
-        AddSliderRow(*page, *grid, row, EditorValue::WBBlue);
-        AddSection(*page, *grid, row, QStringLiteral("Гамма-коррекция и экспозиция:"));
-        AddSliderRow(*page, *grid, row, EditorValue::Gamma);
-        AddSliderRow(*page, *grid, row, EditorValue::ExposureShift);
-        FLabelExpCorr = FRows[EditorValue::ExposureShift].label;
-        AddSliderRow(*page, *grid, row, EditorValue::ExposurePreserveHls);
-        FLabelExpPreserveHl = FRows[EditorValue::ExposurePreserveHls].label;
+        AddGroups(*page, *grid, row, t.tab);
         grid->setRowStretch(row, 1);
         page->setLayout(grid.release());
-        FPageControlEditor->addTab(page.release(), QStringLiteral("  Основное  "));
+        FPageControlEditor->addTab(page.release(), QString::fromUtf8(t.caption));
     }
-    // Tab 2: noise and black level.
-    {
-        auto page = std::make_unique<QWidget>();
-        page->setObjectName(QStringLiteral("TabSheetNoise"));
-        auto grid = std::make_unique<QGridLayout>();
-        grid->setColumnStretch(1, 1);
-        int row = 0;
-        AddSection(*page, *grid, row, QStringLiteral("Подавление шумов:"));
-        FCB_NoiseReductionFBDD = named(std::make_unique<QComboBox>(page.get()), "CB_NoiseReductionFBDD");
-        FCB_NoiseReductionFBDD->addItems({QStringLiteral("Не использовать"), QStringLiteral("Легкое подавление шумов"),
-            QStringLiteral("Полное подавление шумов")});
-        grid->addWidget(FCB_NoiseReductionFBDD, row++, 0, 1, 3);
-        connect(FCB_NoiseReductionFBDD, &QComboBox::currentIndexChanged, this,
-            [this](int index) { ControlChanged(EditorValue::NoiseReductionFBDD, index); });
-        AddSection(*page, *grid, row, QStringLiteral("Подавление импульсных шумов:"));
-        AddSliderRow(*page, *grid, row, EditorValue::NoiseReductionLuminance);
-        AddSliderRow(*page, *grid, row, EditorValue::NoiseReductionColor);
-        AddSection(*page, *grid, row, QStringLiteral("Контраст:"));
-        AddSliderRow(*page, *grid, row, EditorValue::BlackLevel);
-        grid->setRowStretch(row, 1);
-        page->setLayout(grid.release());
-        FPageControlEditor->addTab(page.release(), QStringLiteral("  Шумы  "));
-    }
+    FLabelExpCorr = FRows.at(EditorValue::ExposureShift).label;
+    FLabelExpPreserveHl = FRows.at(EditorValue::ExposurePreserveHls).label;
     // Tab 3: corrections and levels.
     {
         auto page = std::make_unique<QWidget>();
@@ -359,11 +381,7 @@ QWidget* TEditorPage::BuildParameterPanel()
         auto grid = std::make_unique<QGridLayout>();
         grid->setColumnStretch(1, 1);
         int row = 0;
-        AddSection(*post, *grid, row, QStringLiteral("Яркость, контраст, насыщенность:"));
-        AddSliderRow(*post, *grid, row, EditorValue::Brightness);
-        AddSliderRow(*post, *grid, row, EditorValue::Contrast);
-        AddSliderRow(*post, *grid, row, EditorValue::Saturation);
-        AddSliderRow(*post, *grid, row, EditorValue::Hue);
+        AddGroups(*post, *grid, row, state::EditorTab::PostProcessing);
         AddSection(*post, *grid, row, QStringLiteral("Уровни:"));
         post->setLayout(grid.release());
         pv->addWidget(post.release());
@@ -476,10 +494,9 @@ void TEditorPage::ShowState()
         if (row.spinEdit != FTyping)
             row.spinEdit->SetValue(row.trackBar->value());
     }
-    {
-        const QSignalBlocker block(FCB_NoiseReductionFBDD);
-        if (s.NoiseReductionFBDD >= 0 && s.NoiseReductionFBDD < FCB_NoiseReductionFBDD->count())
-            FCB_NoiseReductionFBDD->setCurrentIndex(s.NoiseReductionFBDD);
+    for (const auto& [value, list] : FLists) {
+        const QSignalBlocker block(list);
+        showChoice(*list, state::EditorParamOf(value), FDoc->value(value));
     }
     QRadioButton* wb = s.WhiteBalance == raw::wbManual ? FRB_RAW_ManualWB
         : s.WhiteBalance == raw::wbFromCamera           ? FRB_RAW_UseCameraWB
@@ -606,20 +623,17 @@ void TEditorPage::checkWhiteBalance(raw::TWhiteBalance mode)
 
 int32_t TEditorPage::value(EditorValue control) const
 {
-    if (control == EditorValue::NoiseReductionFBDD)
-        return FCB_NoiseReductionFBDD->currentIndex();
+    if (const auto it = FLists.find(control); it != FLists.end())
+        return state::EditorParamOf(control).Min + it->second->currentIndex();
     const QSlider* bar = TrackBar(control);
     return bar ? bar->value() : 0;
 }
 
 void TEditorPage::setValue(EditorValue control, int32_t position)
 {
-    if (control == EditorValue::NoiseReductionFBDD) {
-        if (position >= 0 && position < FCB_NoiseReductionFBDD->count())
-            FCB_NoiseReductionFBDD->setCurrentIndex(position);
-        return;
-    }
-    if (QSlider* bar = TrackBar(control))
+    if (const auto it = FLists.find(control); it != FLists.end())
+        showChoice(*it->second, state::EditorParamOf(control), position);
+    else if (QSlider* bar = TrackBar(control))
         bar->setValue(position);
 }
 

@@ -23,12 +23,13 @@ class QToolButton;
 
 namespace dravik::state {
 class TPresets;
+struct EditorParam;
+enum class EditorTab : uint8_t;
 }
 
 namespace dravik::app {
 
 class TsKdSpinEdit;
-struct EditorSliderDescription;
 
 // The editor page of the main window: the container of the zoom view (PanelImgEditor) with the
 // buttons above it, and the parameter panel on its right (presets, three tabs of development and
@@ -127,7 +128,7 @@ signals:
 
 private:
     struct SliderRow {
-        const EditorSliderDescription* description = nullptr;
+        const state::EditorParam* param = nullptr;
         QSlider* trackBar = nullptr;
         TsKdSpinEdit* spinEdit = nullptr;
         QLabel* label = nullptr;
@@ -135,7 +136,11 @@ private:
 
     void BuildToolRow(QWidget& host);
     QWidget* BuildParameterPanel();
-    void AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, state::EditorValue value);
+    // The panel's rows come from the parameter table (state::kEditorGroups, EditorParam::Panel).
+    void AddGroups(QWidget& panel, QGridLayout& grid, int& row, state::EditorTab tab);
+    void AddWhiteBalanceModes(QWidget& panel, QGridLayout& grid, int& row);
+    void AddSliderRow(QWidget& panel, QGridLayout& grid, int& row, const state::EditorParam& p);
+    void AddListRow(QWidget& panel, QGridLayout& grid, int& row, const state::EditorParam& p);
     static void AddSection(QWidget& panel, QGridLayout& grid, int& row, const QString& caption);
     const SliderRow* RowOfTrackBar(const QObject* trackBar) const;
     const SliderRow* RowOfSpinEdit(const QObject* spinEdit) const;
@@ -146,6 +151,7 @@ private:
     const state::TPresets* FEditorPresets = nullptr;
     QAction* FQuickPreview = nullptr;
     std::map<state::EditorValue, SliderRow> FRows;
+    std::map<state::EditorValue, QComboBox*> FLists;
     std::unique_ptr<state::PresetComboBox> FEditorPresetCombo;
     state::PresetComboBox* FSavePresetCombo = nullptr;
 
@@ -155,7 +161,6 @@ private:
     QWidget* FLevelsPanel = nullptr;
     QTabWidget* FPageControlEditor = nullptr;
     QComboBox* FCB_EditorPreset = nullptr;
-    QComboBox* FCB_NoiseReductionFBDD = nullptr;
     QRadioButton* FRB_RAW_UseAutoWB = nullptr;
     QRadioButton* FRB_RAW_UseCameraWB = nullptr;
     QRadioButton* FRB_RAW_ManualWB = nullptr;

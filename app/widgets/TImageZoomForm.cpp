@@ -483,7 +483,7 @@ void TImageZoomForm::ImgViewMouseMove(QMouseEvent* event)
         }
         return;
     }
-    if (IsPickerButtonDown && IsPickerButtonDown())
+    if (IsPickerButtonDown())
         FView->viewport()->setCursor(EyedropperCursor(FView->devicePixelRatioF()));
     else
         FView->viewport()->unsetCursor();
@@ -493,7 +493,7 @@ void TImageZoomForm::ImgViewMouseUp(QMouseEvent* event)
 {
     FMousePressed = false;
     FView->viewport()->unsetCursor();
-    if (!(IsPickerArmed && IsPickerArmed()) || Bitmap().isEmpty())
+    if (!IsPickerArmed() || Bitmap().isEmpty())
         return;
     const QPointF p = FView->viewportToBitmap(event->position());
     emit ColorPickRequested(QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));

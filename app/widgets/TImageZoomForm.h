@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -17,6 +16,18 @@ class QToolButton;
 namespace dravik::app {
 
 class ZoomImageView;
+
+// A colour picker that takes clicks on the zoom view's picture.
+class ImagePicker {
+public:
+    // A picker button is down: the cursor over the picture is the eyedropper.
+    virtual bool pickerButtonDown() const = 0;
+    // A click on the picture picks a colour now.
+    virtual bool pickerArmed() const = 0;
+
+protected:
+    ~ImagePicker() = default;
+};
 
 // The zoom view: one 32-bit bitmap at a chosen zoom with scroll bars, drag scrolling, wheel zoom
 // and a zoom bar under the image. A borderless panel (QWidget) that a page places in its own
@@ -68,9 +79,11 @@ public:
     // Drag scrolling allowed (switched off while the crop frame works on the view).
     bool MouseNavigation = true;
 
-    // The levels panel's picker state; unset means no picker.
-    std::function<bool()> IsPickerButtonDown;
-    std::function<bool()> IsPickerArmed;
+    // The picker the view's clicks go to (the levels panel's); null, the default, for none. It
+    // outlives the view or is set back to null first.
+    void SetPicker(const ImagePicker* Picker) { FPicker = Picker; }
+    bool IsPickerButtonDown() const { return FPicker && FPicker->pickerButtonDown(); }
+    bool IsPickerArmed() const { return FPicker && FPicker->pickerArmed(); }
 
     // Follows a development's progress: Position of Maximum; a negative Position hides the bar. The
     // bar lies over the bottom edge of the image and never changes the view's geometry.
@@ -121,6 +134,7 @@ private:
     bool FWheelZoom = false;
     bool FMousePressed = false;
     QPoint FMouseLastPos;
+    const ImagePicker* FPicker = nullptr;
 
     ZoomImageView* FView = nullptr;
     QProgressBar* FProgressBar = nullptr;

@@ -13,13 +13,13 @@
 
 namespace dravik::app {
 
-void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, BatchBrowserSource Browser)
+void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, const BatchBrowserSource* Browser)
 {
     TMainForm* form = &Form;
     editor::TMainHelper* h = &Helper;
     QObject::connect(&Form, &TMainForm::BatchProcessingRequested, &Form, [form, h, Browser] {
-        const QString folder = Browser.Folder ? Browser.Folder() : form->LastPath();
-        const QStringList files = Browser.RawFiles ? Browser.RawFiles() : QStringList();
+        const QString folder = Browser ? Browser->Folder() : form->LastPath();
+        const QStringList files = Browser ? Browser->RawFiles() : QStringList();
         if (files.isEmpty()) {
             QMessageBox::information(form, QStringLiteral("Пакетная обработка"), TFormBatchProc::NoRawFilesText());
             return;
@@ -27,7 +27,7 @@ void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, BatchBrows
         TBatchWizardContext context;
         context.SourceFolder = folder;
         context.Files = files;
-        context.Thumbnail = Browser.Thumbnail;
+        context.Thumbnail = [Browser](int photo) { return Browser->Thumbnail(photo); };
         context.PhotoOpen = !h->PathCurrentImg().isEmpty();
         context.EditorPresets = &h->PresetsEditor();
         context.SavePresets = &h->PresetsSave();

@@ -36,9 +36,39 @@ QImage imageOf(const browse::TCellPicture& picture)
         .copy();
 }
 
+// The browser page's RAW photographs for the batch wizard, in grid order.
+class BrowserBatchSource final : public QObject, public BatchBrowserSource {
+public:
+    explicit BrowserBatchSource(TBrowserPage& Page) : QObject(&Page), FPage(Page) { }
+
+    QString Folder() const override { return FPage.CurrentFolder(); }
+    QStringList RawFiles() const override
+    {
+        QStringList files;
+        for (int i = 0; i < FPage.Grid().Count(); ++i)
+            if (isPhotoCell(FPage.Grid().Cell(i)))
+                files << FPage.Grid().Cell(i).Caption;
+        return files;
+    }
+    QImage Thumbnail(int Photo) const override
+    {
+        for (int i = 0, n = 0; i < FPage.Grid().Count(); ++i) {
+            const browse::TBrowserCell& cell = FPage.Grid().Cell(i);
+            if (!isPhotoCell(cell))
+                continue;
+            if (n++ == Photo)
+                return imageOf(cell.Picture);
+        }
+        return QImage();
+    }
+
+private:
+    TBrowserPage& FPage;
+};
+
 } // namespace
 
-BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Helper)
+const BatchBrowserSource* InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Helper)
 {
     auto* page = new TBrowserPage(nullptr, nullptr, 2);
     Form.SetPageWidget(TMainForm::pgBrowser, page);
@@ -128,26 +158,7 @@ BatchBrowserSource InstallBrowserPage(TMainForm& Form, editor::TMainHelper& Help
         page->StopLoader();
     });
 
-    BatchBrowserSource source;
-    source.Folder = [page] { return page->CurrentFolder(); };
-    source.RawFiles = [page] {
-        QStringList files;
-        for (int i = 0; i < page->Grid().Count(); ++i)
-            if (isPhotoCell(page->Grid().Cell(i)))
-                files << page->Grid().Cell(i).Caption;
-        return files;
-    };
-    source.Thumbnail = [page](int photo) {
-        for (int i = 0, n = 0; i < page->Grid().Count(); ++i) {
-            const browse::TBrowserCell& cell = page->Grid().Cell(i);
-            if (!isPhotoCell(cell))
-                continue;
-            if (n++ == photo)
-                return imageOf(cell.Picture);
-        }
-        return QImage();
-    };
-    return source;
+    return std::make_unique<BrowserBatchSource>(*page).release(); // the page owns it
 }
 
 } // namespace dravik::app

@@ -42,6 +42,25 @@ namespace {
 constexpr int kTimerDialogsMs = 1000;
 constexpr int kResizeBorder = 5;
 
+// The levels panel's pickers as the editor's zoom view sees them: a picker button down shows the
+// eyedropper; clicks pick only on the editor page's levels tab.
+class LevelsPicker final : public QObject, public ImagePicker {
+public:
+    explicit LevelsPicker(TMainForm& Form) : QObject(&Form), FForm(Form) { }
+    bool pickerButtonDown() const override
+    {
+        return FForm.LevelsPanel() && FForm.LevelsPanel()->IsPickerActive();
+    }
+    bool pickerArmed() const override
+    {
+        return FForm.ActivePage() == TMainForm::pgEditor
+            && FForm.EditorPage()->PageControlEditor()->currentIndex() == 2 && pickerButtonDown();
+    }
+
+private:
+    const TMainForm& FForm;
+};
+
 const char* const kPageCaptions[] = {"ПРОСМОТР", "РЕДАКТОР", "СОХРАНЕНИЕ", "ПЕЧАТЬ"};
 const char* const kPageButtonNames[] = {"ButtonPageView", "ButtonPageEditor", "ButtonPageSave", "ButtonPagePrint"};
 const char* const kPageNames[] = {"PageBrowser", "PageEditor", "PageSave", "PagePrint"};
@@ -126,11 +145,7 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     FZoomViewPlaces[pgEditor] = FEditorPage->PanelImgEditor();
     FStripPlaces[pgEditor] = FEditorPage->PanelEditorBottom();
     // Image clicks go to the levels pickers only on the editor page's levels tab.
-    FImageZoomForm->IsPickerButtonDown = [this] { return FLevelsPanel && FLevelsPanel->IsPickerActive(); };
-    FImageZoomForm->IsPickerArmed = [this] {
-        return ActivePage() == pgEditor && FEditorPage->PageControlEditor()->currentIndex() == 2 && FLevelsPanel
-            && FLevelsPanel->IsPickerActive();
-    };
+    FImageZoomForm->SetPicker(std::make_unique<LevelsPicker>(*this).release()); // the window owns it
 
     auto timer = std::make_unique<QTimer>(this);
     FTimerDialogs = timer.release();

@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "widgets/TsKdSpinEdit.h"
-#include "editor/EditorSliders.h"
 #include "editor/TEditorPage.h"
 #include "editor/TFormNewPreset.h"
 #include "state/EditorParamTable.h"
@@ -63,6 +62,7 @@ class TEditorPageTest : public QObject {
 private slots:
     void everyControlIsThereWithItsSettings();
     void tabsCaptionsAndPanels();
+    void everyTableRowHasItsControl();
     void buttonsWithTheirHints();
     void whiteBalanceBarsOnlyInManualMode();
     void highlightPreservationNeedsAPositiveShift();
@@ -100,7 +100,7 @@ void TEditorPageTest::everyControlIsThereWithItsSettings()
         {"TrackBarSaturation", "SpinEditSaturation", -100, 100, 10},
         {"TrackBarHue", "SpinEditHue", -180, 180, 18},
     };
-    QCOMPARE(int(dravik::app::editorSliderDescriptions().size()), int(std::size(cases)));
+    QCOMPARE(int(p.page.findChildren<QSlider*>().size()), int(std::size(cases)));
     for (const Case& c : cases) {
         auto* bar = p.child<QSlider>(c.bar);
         auto* spin = p.child<dravik::app::TsKdSpinEdit>(c.spin);
@@ -162,6 +162,53 @@ void TEditorPageTest::tabsCaptionsAndPanels()
         for (QLabel* l : p.page.findChildren<QLabel*>())
             found = found || (l->text() == QString::fromUtf8(section) && l->property("section").toBool());
         QVERIFY2(found, section);
+    }
+}
+
+// The panel is built from the parameter table: a row added there shows up on the page, in its
+// group's tab, with its range, default and caption.
+void TEditorPageTest::everyTableRowHasItsControl()
+{
+    using dravik::state::EditorGroup;
+    CountingPage p;
+    QTabWidget* tabs = p.child<QTabWidget>("PageControlEditor");
+    auto qs = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+    for (const dravik::state::EditorParam& row : dravik::state::EditorParams()) {
+        if (row.Control.empty())
+            continue;
+        const QByteArray what = QByteArray(row.Field.data(), qsizetype(row.Field.size()));
+        QVERIFY2(row.Panel.Group != EditorGroup::None, what);
+        QWidget* control = p.page.findChild<QWidget*>(qs(row.Control));
+        QVERIFY2(control, what);
+        // In the tab its group belongs to.
+        int tab = -1;
+        for (const dravik::state::EditorGroupEntry& g : dravik::state::kEditorGroups)
+            tab = g.Group == row.Panel.Group ? int(g.Tab) : tab;
+        QVERIFY2(tab >= 0 && tabs->widget(tab)->isAncestorOf(control), what);
+        QCOMPARE(p.page.value(row.Value), row.Default);
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            QCOMPARE(list->count(), row.Max - row.Min + 1);
+            for (int i = 0; i < list->count(); ++i)
+                QCOMPARE(list->itemText(i), qs(row.Panel.Choices[size_t(i)]));
+            continue;
+        }
+        auto* bar = qobject_cast<QSlider*>(control);
+        QVERIFY2(bar, what);
+        QCOMPARE(bar, p.bar(row.Value));
+        QCOMPARE(bar->minimum(), row.Min);
+        QCOMPARE(bar->maximum(), row.Max);
+        QCOMPARE(bar->tickInterval(), row.Tick);
+        auto* spin = p.page.findChild<dravik::app::TsKdSpinEdit*>(qs(row.SpinEdit));
+        QVERIFY2(spin && spin == p.spin(row.Value), what);
+        QCOMPARE(spin->MinValue(), row.Min);
+        QCOMPARE(spin->MaxValue(), row.Max);
+        QCOMPARE(spin->Text(), QString::number(row.Default));
+        if (!row.Panel.Label.empty()) {
+            auto* label = p.page.findChild<QLabel*>(qs(row.Panel.Label));
+            QVERIFY2(label && tabs->widget(tab)->isAncestorOf(label), what);
+            if (!row.Panel.Caption.empty())
+                QCOMPARE(label->text(), qs(row.Panel.Caption));
+        }
     }
 }
 

@@ -379,14 +379,25 @@ void TImageZoomFormTest::pickerClickReportsBitmapPosition()
     QWidget* vp = v.form.ImgView32()->viewport();
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(30, 40));
     QCOMPARE(picks.count(), 0); // no picker armed
-    bool armed = true;
-    v.form.IsPickerArmed = [&armed] { return armed; };
+    struct Picker : dravik::app::ImagePicker {
+        bool down = false;
+        bool armed = false;
+        bool pickerButtonDown() const override { return down; }
+        bool pickerArmed() const override { return armed; }
+    } picker;
+    v.form.SetPicker(&picker);
+    QTest::mouseMove(vp, QPoint(50, 50));
+    QVERIFY(vp->cursor().shape() != Qt::BitmapCursor); // a picker that is not down
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(30, 40));
+    QCOMPARE(picks.count(), 0);
+    picker.armed = true;
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(30, 40));
     QCOMPARE(picks.count(), 1);
     QCOMPARE(picks.at(0).at(0).toPoint(), QPoint(30, 40));
-    v.form.IsPickerButtonDown = [] { return true; };
+    picker.down = true;
     QTest::mouseMove(vp, QPoint(60, 60));
     QCOMPARE(vp->cursor().shape(), Qt::BitmapCursor);
+    v.form.SetPicker(nullptr);
 }
 
 QTEST_MAIN(TImageZoomFormTest)
