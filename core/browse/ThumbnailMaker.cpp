@@ -24,6 +24,7 @@
 #include "imaging/ImageAdjustments.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresetEntry.h"
 
@@ -129,12 +130,11 @@ void addDouble(QCryptographicHash& Hash, double Value)
 
 void addSettings(QCryptographicHash& Hash, const state::TEditorParamState& St)
 {
-    for (qint64 v : {qint64(St.FlipRel), qint64(St.WhiteBalance), qint64(St.WhiteBalanceManualMul.R),
-                     qint64(St.WhiteBalanceManualMul.G), qint64(St.WhiteBalanceManualMul.B), qint64(St.Gamma),
-                     qint64(St.ExposureShift), qint64(St.ExposurePreserveHls), qint64(St.NoiseReductionFBDD),
-                     qint64(St.NoiseReductionLuminance), qint64(St.NoiseReductionColor), qint64(St.BlackLevel),
-                     qint64(St.Brightness), qint64(St.Contrast), qint64(St.Saturation), qint64(St.Hue)})
-        addInt(Hash, v);
+    addInt(Hash, qint64(St.FlipRel));
+    addInt(Hash, qint64(St.WhiteBalance));
+    // Every parameter of the table, in its order: a new row is part of the key without a word here.
+    for (const state::EditorParam& p : state::EditorParams())
+        addInt(Hash, qint64(state::FieldOf(p, St)));
     const imaging::TLevelsParams& l = St.Levels;
     for (int c = 0; c < imaging::kLevelsChannelCount; ++c) {
         addDouble(Hash, l.f_gamma[size_t(c)]);

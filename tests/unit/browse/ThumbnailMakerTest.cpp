@@ -14,6 +14,7 @@
 #include "TestSamples.h"
 #include "browse/ThumbnailMaker.h"
 #include "raw/TPyLibraw.h"
+#include "state/EditorParamTable.h"
 #include "state/TParamsLastUsed.h"
 
 using dravik::browse::TThumbnailMaker;
@@ -100,6 +101,13 @@ TEST(ThumbnailMaker, CacheKeyFollowsTheFileTheSettingsAndTheSize)
         TEditorParamState st = base;
         c.change(st);
         EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, st, 320), key) << c.what;
+    }
+    // Every parameter of the table is part of the key, a row added later included.
+    for (const dravik::state::EditorParam& p : dravik::state::EditorParams()) {
+        TEditorParamState st = base;
+        int32_t& field = dravik::state::FieldOf(p, st);
+        field = field == p.Max ? p.Min : p.Max;
+        EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, st, 320), key) << p.Field;
     }
     EXPECT_NE(TThumbnailMaker::CacheFileName(s.cache, photo, base, 640), key);
     // Another photograph, or the same one rewritten.
