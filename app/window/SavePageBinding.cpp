@@ -56,7 +56,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     editorPage->SetSavePresetComboBox(full->Combo.get());
     page->setPresets(&Helper.PresetsSave());
     try {
-        Helper.ParamsLastUsed().ReadLastSaveParams();
+        Helper.ReadLastSaveParams();
     } catch (const state::ProjectFileError&) {
         // A damaged "SaveParams.dat": the standard settings stand.
     }
@@ -96,14 +96,14 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     });
     QObject::connect(page, &TSavePage::presetSaveRequested, page, [h, page] {
         try {
-            h->PresetsSave().CreateAndSave();
+            h->CreatePreset(state::ptSave);
         } catch (const state::ProjectFileError& e) {
             QMessageBox::warning(page, QStringLiteral("Ошибка при записи пресета"), QString::fromLocal8Bit(e.what()));
         }
     });
     QObject::connect(page, &TSavePage::presetDeleteRequested, page, [h, page] {
         auto* box = page->findChild<QComboBox*>(QStringLiteral("CB_SavePreset"));
-        if (h->PresetsSave().DeleteConfirmed(box->currentText()))
+        if (h->DeletePreset(state::ptSave, box->currentText()))
             page->findChild<QPushButton*>(QStringLiteral("ButtonSavePresetDelete"))->setEnabled(false);
     });
     return page;
