@@ -1,6 +1,7 @@
 #include "state/TParamsLastUsed.h"
 
 #include <mutex>
+#include <vector>
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -162,6 +163,71 @@ private:
     qsizetype tagStart_ = 0, tagEnd_ = 0;
 };
 
+// The same search over text as this program writes it (no CDATA, no escaped or blank-led tags),
+// jumping from tag to tag: several times quicker than the walk. nullopt for text it does not
+// handle, which then goes to the walk.
+struct PhotoSpan {
+    bool found = false, photoFound = false;
+    qsizetype start = 0, end = 0;
+};
+
+std::optional<PhotoSpan> quickPhotoSpan(QStringView text, QStringView folder, QStringView photo)
+{
+    PhotoSpan span;
+    std::vector<QStringView> open;
+    bool folderSeen = false, inFolder = false, inPhoto = false;
+    for (qsizetype i = text.indexOf(u'<'); i >= 0;) {
+        if (i + 1 < text.size() && text[i + 1] == u'!')
+            return std::nullopt; // a CDATA section (or a look-alike)
+        const qsizetype close = text.indexOf(u'>', i + 1);
+        if (close < 0)
+            return span; // an unterminated tag ends the document
+        const QStringView raw = text.sliced(i + 1, close - i - 1);
+        if (raw.isEmpty() || raw[0].unicode() <= 0x20 || raw.contains(u'&'))
+            return std::nullopt;
+        if (raw.startsWith(u"?xml")) {
+            // the declaration
+        } else if (raw[0] == u'/' && (open.empty() ? raw.size() == 1 : raw.sliced(1) == open.back())) {
+            if (open.empty())
+                return span; // "</>" before any element closes the document
+            const size_t depth = open.size();
+            if (depth == 3 && inPhoto) {
+                span.end = close + 1;
+                span.found = span.photoFound = true;
+                return span;
+            }
+            if (depth == 2 && inFolder) {
+                span.start = span.end = i;
+                span.found = true;
+                return span;
+            }
+            open.pop_back();
+            if (open.empty())
+                return span; // the root closed: the document ends
+        } else {
+            open.push_back(raw);
+            const size_t depth = open.size();
+            if (depth == 2 && !folderSeen && raw == folder) {
+                folderSeen = inFolder = true;
+            } else if (depth == 3 && inFolder && raw == photo) {
+                inPhoto = true;
+                span.start = i;
+            }
+        }
+        i = text.indexOf(u'<', close + 1);
+    }
+    return span;
+}
+
+PhotoSpan findPhotoSpan(QStringView text, QStringView folder, QStringView photo)
+{
+    if (const std::optional<PhotoSpan> quick = quickPhotoSpan(text, folder, photo))
+        return *quick;
+    PhotoSpanWalker walker(folder, photo);
+    TSimploXML::Walk(text, walker);
+    return {walker.found(), walker.photoFound, walker.start, walker.end};
+}
+
 // Folders compare as the file system compares their names: ignoring letter case on Windows and
 // on macOS (whose disks ignore it by default), exactly elsewhere, where Case and case are two
 // folders with two data files.
@@ -276,16 +342,15 @@ TParamsLastUsed::Splice TParamsLastUsed::spliceOwn(const QString& Name, const Ph
             throw;
         return Splice::NotSuitable;
     }
-    PhotoSpanWalker span(kCurrentDirectory, Name);
-    TSimploXML::Walk(text, span);
+    const PhotoSpan span = findPhotoSpan(text, kCurrentDirectory, Name);
     TProjectFile scratch;
     TElementDocXML* photo = nullptr;
-    if (span.found() && span.photoFound) {
+    if (span.found && span.photoFound) {
         scratch.XML().LoadFromString(QStringView(text).sliced(span.start, span.end - span.start));
         photo = scratch.GetRoot();
         if (photo && photo->Name() != Name)
             photo = nullptr;
-    } else if (span.found()) {
+    } else if (span.found) {
         photo = scratch.AddElementXML(Name);
     }
     if (!photo) {

@@ -21,6 +21,7 @@
 #include "FakePresetViews.h"
 #include "state/ExclusiveFile.h"
 #include "state/ParamStateXML.h"
+#include "state/TPresetEntry.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
 #include "state/TProjectFile.h"
@@ -56,6 +57,17 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A data file holding Text as its block, written from scratch.
+QByteArray blockBytes(const QString& text)
+{
+    QByteArray bytes;
+    const int32_t n = int32_t(text.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    bytes.append(QByteArray(8, '\0'));
+    return bytes;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -653,11 +665,7 @@ TEST_F(ParamsLastUsed, FolderMarksFollowTheDocumentRules)
         "</CurrentDirectory>"
         "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>" // only the first
         "</Parameters><I.CR2><Edited>-1</Edited></I.CR2>");
-    QByteArray bytes;
-    const int32_t n = int32_t(text.size());
-    bytes.append(reinterpret_cast<const char*>(&n), 4);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    bytes.append(QByteArray(8, '\0'));
+    const QByteArray bytes = blockBytes(text);
     writeBytes(dataFile(), bytes);
 
     struct Case {
@@ -713,6 +721,104 @@ TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)
     ASSERT_TRUE(fromFallback.has_value());
     EXPECT_TRUE(fromFallback->InFallback);
     EXPECT_EQ(fromFallback->State.Brightness, 13);
+}
+
+// A store rewrites the photograph's element in the file's text instead of the whole document:
+// the file must come out as the document's own rewrite would leave it, to the byte for a file
+// this program wrote, and as the same document for any other.
+TEST_F(ParamsLastUsed, AStoreLeavesTheFileAsTheDocumentsRewriteWould)
+{
+    // What the document's way makes of Original after storing State for Photo.
+    auto expected = [&](const QByteArray& original, const QString& photo, const TEditorParamState& state) {
+        const QString path = tmp.path() + "/expected.dat";
+        writeBytes(path, original);
+        TProjectFile f;
+        f.SetFileName(path);
+        EXPECT_TRUE(f.OpenFile(false, false));
+        TElementDocXML* folder = f.GetElementXML("CurrentDirectory");
+        TElementDocXML* element = f.GetElementXML(photo, folder);
+        if (!element)
+            element = f.AddElementXML(photo, folder);
+        f.WriteString(element, "PresetID", PresetIdUser());
+        f.WriteBoolean(element, "Edited", true);
+        WriteEditorState(state, &f, element);
+        f.FlushXML(true);
+        f.CloseFile();
+        return readAll(path);
+    };
+    auto documentText = [](const QString& path) {
+        TProjectFile f;
+        f.SetFileName(path);
+        return f.OpenFile(true, false) ? f.XML().AsString() : QString();
+    };
+
+    // A file as this program writes it.
+    {
+        TProjectFile f;
+        f.SetFileName(dataFile());
+        ASSERT_TRUE(f.OpenFile(false, true));
+        TElementDocXML* dir = f.AddElementXML("CurrentDirectory", f.AddElementXML("Parameters"));
+        for (int i = 0; i < 40; ++i) {
+            TElementDocXML* photo = f.AddElementXML(QStringLiteral("P%1.CR2").arg(i), dir);
+            f.WriteString(photo, "PresetID", PresetIdUser());
+            f.WriteBoolean(photo, "Edited", true);
+            WriteEditorState(handState(i), &f, photo);
+            if (i % 3 == 0)
+                f.WriteBoolean(photo, "Saved", true);
+        }
+        f.FlushXML(true);
+        f.CloseFile();
+    }
+    for (const char* photo : {"P0.CR2", "P17.CR2", "P39.CR2", "New <1>.CR2"}) {
+        SCOPED_TRACE(photo);
+        const QByteArray before = readAll(dataFile());
+        auto m = makeMemory();
+        ASSERT_TRUE(m->SetParamsForFile(photos + photo, handState(77)));
+        EXPECT_EQ(readAll(dataFile()), expected(before, photo, handState(77)));
+    }
+
+    // A file with what this program never writes (CDATA, escaped and blank-led names, a second
+    // folder element): the same document as the document's way gives.
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Parameters>"
+        "<CurrentDirectory>"
+        "<A.CR2><Saved>-1</Saved><Edited><![CDATA[<-1>]]></Edited></A.CR2>"
+        "<E&lt;1.CR2><Edited>true</Edited></E&lt;1.CR2>"
+        "<G.CR2>\n  <Edited> </Edited></G.CR2>"
+        "</CurrentDirectory>"
+        "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>"
+        "</Parameters>");
+    const QByteArray bytes = blockBytes(text);
+    for (const char* photo : {"E<1.CR2", "G.CR2", "H.CR2", "A.CR2"}) {
+        SCOPED_TRACE(photo);
+        writeBytes(dataFile(), bytes);
+        auto m = makeMemory();
+        ASSERT_TRUE(m->SetParamsForFile(photos + photo, handState(5)));
+        const QString path = tmp.path() + "/expected.dat";
+        writeBytes(path, expected(bytes, photo, handState(5)));
+        EXPECT_EQ(documentText(dataFile()), documentText(path));
+        EXPECT_TRUE(m->GetParamsForFile(photos + photo)->State == handState(5));
+    }
+}
+
+// ReadStoredParams reads a data file once per version of it, and follows every new version.
+TEST_F(ParamsLastUsed, ReadStoredParamsFollowsTheFile)
+{
+    const TParamsLastUsed reader(appData);
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 12));
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 12);
+    EXPECT_FALSE(reader.ReadStoredParams(photos + "N.CR2").has_value());
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 14));
+    ASSERT_TRUE(editByHand(*m, photos + "N.CR2", 3));
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 14);
+    EXPECT_EQ(reader.ReadStoredParams(photos + "N.CR2")->State.Brightness, 3);
+    // Another folder's file, and back.
+    const QString other = tmp.path() + "/Other/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(editByHand(*m, other + "K.CR2", 40));
+    EXPECT_EQ(reader.ReadStoredParams(other + "K.CR2")->State.Brightness, 40);
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 14);
 }
 
 TEST_F(ParamsLastUsed, LastSaveParameters)
