@@ -176,14 +176,26 @@ std::optional<PhotoSpan> quickPhotoSpan(QStringView text, QStringView folder, QS
     PhotoSpan span;
     std::vector<QStringView> open;
     bool folderSeen = false, inFolder = false, inPhoto = false;
-    for (qsizetype i = text.indexOf(u'<'); i >= 0;) {
-        if (i + 1 < text.size() && text[i + 1] == u'!')
+    const char16_t* d = text.utf16();
+    const qsizetype n = text.size();
+    // Plain loops: texts and names are a few characters long, too short for a library call each.
+    for (qsizetype i = 0;; ) {
+        while (i < n && d[i] != u'<')
+            ++i;
+        if (i >= n)
+            return span;
+        if (i + 1 < n && d[i + 1] == u'!')
             return std::nullopt; // a CDATA section (or a look-alike)
-        const qsizetype close = text.indexOf(u'>', i + 1);
-        if (close < 0)
+        qsizetype close = i + 1;
+        bool escaped = false;
+        while (close < n && d[close] != u'>') {
+            escaped |= d[close] == u'&';
+            ++close;
+        }
+        if (close >= n)
             return span; // an unterminated tag ends the document
         const QStringView raw = text.sliced(i + 1, close - i - 1);
-        if (raw.isEmpty() || raw[0].unicode() <= 0x20 || raw.contains(u'&'))
+        if (raw.isEmpty() || raw[0].unicode() <= 0x20 || escaped)
             return std::nullopt;
         if (raw.startsWith(u"?xml")) {
             // the declaration
@@ -214,9 +226,8 @@ std::optional<PhotoSpan> quickPhotoSpan(QStringView text, QStringView folder, QS
                 span.start = i;
             }
         }
-        i = text.indexOf(u'<', close + 1);
+        i = close + 1;
     }
-    return span;
 }
 
 PhotoSpan findPhotoSpan(QStringView text, QStringView folder, QStringView photo)
