@@ -1,5 +1,6 @@
 #include "state/TParamsLastUsed.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -197,9 +198,13 @@ std::optional<PhotoSpan> quickPhotoSpan(QStringView text, QStringView folder, QS
         const QStringView raw = text.sliced(i + 1, close - i - 1);
         if (raw.isEmpty() || raw[0].unicode() <= 0x20 || escaped)
             return std::nullopt;
-        if (raw.startsWith(u"?xml")) {
+        const qsizetype size = raw.size();
+        if (size >= 4 && d[i + 1] == u'?' && d[i + 2] == u'x' && d[i + 3] == u'm' && d[i + 4] == u'l') {
             // the declaration
-        } else if (raw[0] == u'/' && (open.empty() ? raw.size() == 1 : raw.sliced(1) == open.back())) {
+        } else if (d[i + 1] == u'/'
+            && (open.empty() ? size == 1
+                             : size - 1 == open.back().size()
+                    && std::memcmp(d + i + 2, open.back().utf16(), size_t(size - 1) * sizeof(char16_t)) == 0)) {
             if (open.empty())
                 return span; // "</>" before any element closes the document
             const size_t depth = open.size();
