@@ -3,8 +3,11 @@
 //                 repeated by one object (the editor storing after every accepted change)
 //   StoreCold/N   the same from a fresh object, which has to read the file first (the first store
 //                 after opening, or after another program stored): the editor's worst stall
+//   StoreColdLast/N  the same for the folder's last photograph, whose element lies at the end
 //   WriteFloor/N  writing that file's bytes to a new file, syncing it and renaming it over the file
-//   Open/N        OpenDirectory of that folder from a fresh object (loading the marks)
+//   Open/N        OpenDirectory of that folder from a fresh object and its first mark (loading the marks)
+//   ReadAll/N     ReadStoredParams of every photograph of that folder from a fresh object (the
+//                 browser's edited thumbnails), against ReadFloor
 //   ReadFloor/N   reading that file's bytes and decoding them into a string
 //   Sort/N        NaturalCompare ordering N file names, against std::sort with QString::compare
 // The file format is one block, so every store rewrites the whole file: WriteFloor is the least a
@@ -25,7 +28,6 @@
 #include "RatioReporter.h"
 #include "state/NaturalCompare.h"
 #include "state/ParamStateXML.h"
-#include "state/StateHost.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
 
@@ -33,48 +35,17 @@ using namespace dravik::state;
 
 namespace {
 
-class BenchCombo : public PresetComboBox {
-public:
-    void clear() override { }
-    void addItem(const QString&) override { }
-    int currentIndex() const override { return -1; }
-    void setCurrentIndex(int) override { }
-    QString currentText() const override { return QStringLiteral("Пользовательский"); }
-    void runChangeHandler() override { }
-};
-
-// The editor as the memory sees it: a hand-edited state and no dialogs.
-class BenchHost : public StateHost {
-public:
-    UpdateFlags& updateFlags() override { return flags; }
-    TEditorParamState prevParamState() const override { return state; }
-    TEditorParamState editorStateFromForm() override { return state; }
-    void editorStateToForm(const TEditorParamState&) override { }
-    TSaveParamState saveStateFromForm() override { return {}; }
-    void saveStateToForm(const TSaveParamState&) override { }
-    PresetComboBox* presetComboBox(TParamsType) override { return &combo; }
-    bool askPresetName(QString&) override { return false; }
-    DialogAnswer messageBox(const QString&, const QString&, DialogIcon, DialogButtons) override
-    {
-        return DialogAnswer::Cancel;
-    }
-
-    UpdateFlags flags;
-    BenchCombo combo;
-    TEditorParamState state;
-};
-
 // A scratch folder of `photos` photographs (empty files) whose data file holds them all, edited.
 struct Folder {
     QTemporaryDir tmp;
-    BenchHost host;
+    TEditorParamState state; // the editor's hand-edited state
     std::unique_ptr<TParamsLastUsed> memory;
 
     explicit Folder(int photos)
     {
         QDir().mkpath(tmp.path() + "/photos");
-        memory = std::make_unique<TParamsLastUsed>(tmp.path() + "/appdata", &host);
-        host.state.Levels = dravik::imaging::TLevelsParams();
+        memory = std::make_unique<TParamsLastUsed>(tmp.path() + "/appdata");
+        state.Levels = dravik::imaging::TLevelsParams();
         // Written in one go, as the memory itself would have left it after `photos` edits.
         TProjectFile file;
         file.SetFileName(tmp.path() + "/photos/ZelmarRAWParams.dat");
@@ -86,8 +57,8 @@ struct Folder {
             TElementDocXML* photo = file.AddElementXML(QStringLiteral("IMG_%1.CR2").arg(i), dir);
             file.WriteString(photo, QStringLiteral("PresetID"), QStringLiteral("__DKDefaultPreset_USER"));
             file.WriteBoolean(photo, QStringLiteral("Edited"), true);
-            host.state.Brightness = i % 100;
-            WriteEditorState(host.state, &file, photo);
+            state.Brightness = i % 100;
+            WriteEditorState(state, &file, photo);
         }
         file.FlushXML(true);
         file.CloseFile();
@@ -98,25 +69,28 @@ void BM_Store(benchmark::State& state)
 {
     Folder folder(int(state.range(0)));
     const QString photo = folder.tmp.path() + "/photos/IMG_0.CR2";
-    folder.memory->SetParamsForFile(photo); // the editor has the folder open already
+    folder.memory->SetParamsForFile(photo, folder.state); // the editor has the folder open already
     int i = 0;
     for (auto _ : state) {
-        folder.host.state.Contrast = ++i % 100;
-        benchmark::DoNotOptimize(folder.memory->SetParamsForFile(photo));
+        folder.state.Contrast = ++i % 100;
+        benchmark::DoNotOptimize(folder.memory->SetParamsForFile(photo, folder.state));
     }
 }
 
-void BM_StoreCold(benchmark::State& state)
+void storeCold(benchmark::State& state, int photoIndex)
 {
     Folder folder(int(state.range(0)));
-    const QString photo = folder.tmp.path() + "/photos/IMG_0.CR2";
+    const QString photo = folder.tmp.path() + QStringLiteral("/photos/IMG_%1.CR2").arg(photoIndex);
     int i = 0;
     for (auto _ : state) {
-        TParamsLastUsed editor(folder.tmp.path() + "/appdata", &folder.host);
-        folder.host.state.Contrast = ++i % 100;
-        benchmark::DoNotOptimize(editor.SetParamsForFile(photo));
+        TParamsLastUsed editor(folder.tmp.path() + "/appdata");
+        folder.state.Contrast = ++i % 100;
+        benchmark::DoNotOptimize(editor.SetParamsForFile(photo, folder.state));
     }
 }
+
+void BM_StoreCold(benchmark::State& state) { storeCold(state, 0); }
+void BM_StoreColdLast(benchmark::State& state) { storeCold(state, int(state.range(0)) - 1); }
 
 void BM_WriteFloor(benchmark::State& state)
 {
@@ -139,7 +113,26 @@ void BM_Open(benchmark::State& state)
     const QString dir = folder.tmp.path() + "/photos";
     for (auto _ : state) {
         TParamsLastUsed browser(folder.tmp.path() + "/appdata");
-        benchmark::DoNotOptimize(browser.OpenDirectory(dir));
+        browser.OpenDirectory(dir);
+        benchmark::DoNotOptimize(browser.ParamsForFileExists(QStringLiteral("IMG_0.CR2")));
+    }
+}
+
+void BM_ReadAll(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Folder folder(n);
+    QStringList photos;
+    for (int i = 0; i < n; ++i)
+        photos << folder.tmp.path() + QStringLiteral("/photos/IMG_%1.CR2").arg(i);
+    for (auto _ : state) {
+        TParamsLastUsed thumbnails(folder.tmp.path() + "/appdata");
+        int edited = 0;
+        for (const QString& photo : photos)
+            edited += thumbnails.ReadStoredParams(photo).has_value();
+        if (edited != n)
+            state.SkipWithError("a photograph's settings were not read");
+        benchmark::DoNotOptimize(edited);
     }
 }
 
@@ -189,6 +182,8 @@ void BM_SortPlain(benchmark::State& state)
 BENCHMARK(BM_WriteFloor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreColdLast)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAll)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFloor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortPlain)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -203,6 +198,7 @@ int main(int argc, char** argv)
         "ratios:", std::vector<dravik::bench::RatioReporter::Pair>{
                        {"BM_Store/1000", "BM_WriteFloor/1000"}, {"BM_Store/5000", "BM_WriteFloor/5000"},
                        {"BM_StoreCold/1000", "BM_WriteFloor/1000"}, {"BM_StoreCold/5000", "BM_WriteFloor/5000"},
+                       {"BM_StoreColdLast/5000", "BM_WriteFloor/5000"}, {"BM_ReadAll/5000", "BM_ReadFloor/5000"},
                        {"BM_Open/1000", "BM_ReadFloor/1000"}, {"BM_Open/5000", "BM_ReadFloor/5000"},
                        {"BM_Store/5000", "BM_Store/1"}, {"BM_Open/5000", "BM_Open/1"},
                        {"BM_SortNatural/10000", "BM_SortPlain/10000"}});

@@ -35,7 +35,6 @@
 #include "browse/ThumbnailMaker.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
-#include "state/StateHost.h"
 #include "state/TParamsLastUsed.h"
 
 using namespace dravik;
@@ -61,27 +60,6 @@ Spread spread(std::vector<double> v)
         return {};
     return {v.front(), v[v.size() / 2], v.back()};
 }
-
-// The editor as the folder memory sees it when it stores a photograph's settings.
-class EditorSettings : public state::StateHost {
-public:
-    state::UpdateFlags& updateFlags() override { return FFlags; }
-    state::TEditorParamState prevParamState() const override { return State; }
-    state::TEditorParamState editorStateFromForm() override { return State; }
-    void editorStateToForm(const state::TEditorParamState& s) override { State = s; }
-    state::TSaveParamState saveStateFromForm() override { return {}; }
-    void saveStateToForm(const state::TSaveParamState&) override {}
-    state::PresetComboBox* presetComboBox(state::TParamsType) override { return nullptr; }
-    bool askPresetName(QString&) override { return false; }
-    state::DialogAnswer messageBox(const QString&, const QString&, state::DialogIcon, state::DialogButtons) override
-    {
-        return state::DialogAnswer::Ok;
-    }
-    state::TEditorParamState State;
-
-private:
-    state::UpdateFlags FFlags;
-};
 
 // One run of a pair, the order alternating from run to run; appends both times and their ratio.
 struct Pairs {
@@ -156,16 +134,16 @@ void benchSample(const QString& sample, int runs)
     // Settings as the editor stores them: brighter, more contrast and colour, a crop.
     state::TEditorParamState settings;
     {
-        EditorSettings editor;
-        editor.State.Brightness = 20;
-        editor.State.Contrast = 15;
-        editor.State.Saturation = 10;
-        editor.State.ExposureShift = 10;
-        editor.State.Levels = imaging::TLevelsParams {};
-        editor.State.CropRect = {0.1f, 0.1f, 0.9f, 0.9f};
-        state::TParamsLastUsed memory(appData, &editor);
+        state::TEditorParamState edited;
+        edited.Brightness = 20;
+        edited.Contrast = 15;
+        edited.Saturation = 10;
+        edited.ExposureShift = 10;
+        edited.Levels = imaging::TLevelsParams {};
+        edited.CropRect = {0.1f, 0.1f, 0.9f, 0.9f};
+        state::TParamsLastUsed memory(appData);
         memory.OpenDirectory(dir);
-        if (!memory.SetParamsForFile(photo)) {
+        if (!memory.SetParamsForFile(photo, edited)) {
             std::printf("edited        %s: the settings could not be stored\n", qPrintable(sample));
             return;
         }

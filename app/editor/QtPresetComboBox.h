@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "state/StateHost.h"
+#include "state/PresetViews.h"
 
 class QComboBox;
 

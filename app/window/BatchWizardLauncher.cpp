@@ -5,10 +5,8 @@
 #include "batch/TFormBatchProc.h"
 #include "editor/TEditorPage.h"
 #include "editor/TMainHelper.h"
-#include "state/StateHost.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TProjectFile.h"
-#include "state/UpdateFlags.h"
 #include "TMainForm.h"
 
 namespace dravik::app {
@@ -31,21 +29,20 @@ void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, const Batc
         context.PhotoOpen = !h->PathCurrentImg().isEmpty();
         context.EditorPresets = &h->PresetsEditor();
         context.SavePresets = &h->PresetsSave();
-        context.SaveState = h->StateHost().saveStateFromForm();
+        context.SaveState = h->SaveState();
         const QString photo = h->PathCurrentImg();
         state::EditorCropFields crop;
         if (context.PhotoOpen) {
-            context.EditorState = h->StateHost().editorStateFromForm();
+            context.EditorState = h->Document().state();
             crop = h->CropFields();
             // The photograph's settings and the save settings are stored before the run reads them.
             try {
-                h->ParamsLastUsed().SetParamsForFile(photo);
-                h->ParamsLastUsed().WriteLastSaveParams();
+                h->StoreParamsNow();
+                h->StoreLastSaveParams();
             } catch (const state::ProjectFileError&) {
                 // Stored settings could not be written: the run still has the editor's own.
             }
         }
-        form->SetFlags(0x2000FFFF, true);
         {
             TFormBatchProc wizard(context, form);
             wizard.exec();
@@ -54,7 +51,6 @@ void InstallBatchWizard(TMainForm& Form, editor::TMainHelper& Helper, const Batc
             h->LoadImageToEditor(photo, false, true);
             h->EndCrop(true, crop);
         }
-        form->RestoreFlags();
         form->activateWindow();
     });
 }

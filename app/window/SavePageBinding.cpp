@@ -56,7 +56,7 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     editorPage->SetSavePresetComboBox(full->Combo.get());
     page->setPresets(&Helper.PresetsSave());
     try {
-        Helper.ParamsLastUsed().ReadLastSaveParams();
+        Helper.ReadLastSaveParams();
     } catch (const state::ProjectFileError&) {
         // A damaged "SaveParams.dat": the standard settings stand.
     }
@@ -95,13 +95,13 @@ TSavePage* InstallSavePage(TMainForm& Form, editor::TMainHelper& Helper)
     });
     QObject::connect(page, &TSavePage::presetSaveRequested, page, [h, page] {
         try {
-            h->PresetsSave().CreateAndSave();
+            h->CreatePreset(state::ptSave);
         } catch (const state::ProjectFileError& e) {
             QMessageBox::warning(page, QStringLiteral("Ошибка при записи пресета"), QString::fromLocal8Bit(e.what()));
         }
     });
     QObject::connect(page, &TSavePage::presetDeleteRequested, page, [h, page] {
-        if (h->PresetsSave().DeleteConfirmed(page->CB_SavePreset()->currentText()))
+        if (h->DeletePreset(state::ptSave, page->CB_SavePreset()->currentText()))
             page->ButtonSavePresetDelete()->setEnabled(false);
     });
     return page;

@@ -101,7 +101,6 @@ QToolButton* makeTitleButton(QWidget& parent, const char* name, const QString& t
 TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
     : QMainWindow(parent)
     , FMainHelper(MainHelper)
-    , FFlags(MainHelper.UpdateFlags())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Dravik"));
@@ -157,9 +156,7 @@ TMainForm::TMainForm(editor::TMainHelper& MainHelper, QWidget* parent)
         emit TimerDialogsFired();
     });
 
-    // Created with every update suppressed and frozen, until the presets are in place.
     FMainHelper.setOrigNeedsUpdate(false);
-    SetFlags(state::ufFrozen | state::ufAllUpdates);
     BindEditor();
     LoadPresets();
     ShowPage(pgBrowser);
@@ -230,37 +227,32 @@ void TMainForm::LoadPresets()
     // The shipped editor presets are copied while their marker is missing, the save presets at
     // every start.
     SettingsStore::DataFilePath(QStringLiteral("_Default.dkpf"), DataKind::Presets, true);
-    FMainHelper.PresetsEditor().Init(SettingsStore::DataFilePath(QString(), DataKind::Presets, false), state::ptEditor);
+    FMainHelper.InitPresets(state::ptEditor, SettingsStore::DataFilePath(QString(), DataKind::Presets, false));
     SettingsStore::DataFilePath(QString(), DataKind::SavePresets, true);
-    FMainHelper.PresetsSave().Init(SettingsStore::DataFilePath(QString(), DataKind::SavePresets, false), state::ptSave);
+    FMainHelper.InitPresets(state::ptSave, SettingsStore::DataFilePath(QString(), DataKind::SavePresets, false));
     try {
-        FMainHelper.ParamsLastUsed().ReadLastSaveParams();
+        FMainHelper.ReadLastSaveParams();
     } catch (const std::exception&) {
         // Damaged last save settings: the standard ones stand.
     }
-    SetFlags(0, true);
     FEditorPage->UpdatePresetDeleteButton();
 }
 
 void TMainForm::ButtonEditorPresetSaveClick()
 {
-    SetFlags(state::ufFrozen | state::ufAllUpdates, true);
     try {
-        FMainHelper.PresetsEditor().CreateAndSave();
+        FMainHelper.CreatePreset(state::ptEditor);
     } catch (const state::ProjectFileError& e) {
         AskMessage(QStringLiteral("Dravik"),
             QStringLiteral("Не удалось сохранить пресет.\n%1").arg(QString::fromUtf8(e.what())), QMessageBox::Warning,
             QMessageBox::Ok);
     }
-    // With every update suppressed this only takes the state the controls show now.
-    FMainHelper.UpdateData(false);
-    SetFlags(0, true);
     FEditorPage->UpdatePresetDeleteButton();
 }
 
 void TMainForm::ButtonEditorPresetDeleteClick()
 {
-    if (FMainHelper.PresetsEditor().DeleteConfirmed(FEditorPage->CB_EditorPreset()->currentText()))
+    if (FMainHelper.DeletePreset(state::ptEditor, FEditorPage->CB_EditorPreset()->currentText()))
         FEditorPage->ButtonEditorPresetDelete()->setEnabled(false);
 }
 
@@ -662,7 +654,7 @@ void TMainForm::StoreEditorState()
     if (FMainHelper.PathCurrentImg().isEmpty())
         return;
     try {
-        FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
+        FMainHelper.StoreParams();
     } catch (const std::exception&) {
         // A folder that cannot be written keeps nothing; the page still changes.
     }
@@ -670,9 +662,10 @@ void TMainForm::StoreEditorState()
 
 void TMainForm::StoreStatesOnClose()
 {
+    // An error in the first skips the second.
     if (!FMainHelper.PathCurrentImg().isEmpty())
-        FMainHelper.ParamsLastUsed().SetParamsForFile(FMainHelper.PathCurrentImg());
-    FMainHelper.ParamsLastUsed().WriteLastSaveParams();
+        FMainHelper.StoreParamsNow();
+    FMainHelper.StoreLastSaveParams();
 }
 
 void TMainForm::CloseWithoutQuestions()

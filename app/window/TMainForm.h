@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include "WindowPlatform.h"
-#include "state/UpdateFlags.h"
 
 class QAction;
 class QLabel;
@@ -68,12 +67,6 @@ public:
     TImageZoomForm* EditorZoomView() const { return FImageZoomForm; }
 
     editor::TMainHelper& MainHelper() const { return FMainHelper; }
-    // The update flags (FlagsNoUpd with its backup), kept by the controller.
-    state::UpdateFlags& Flags() { return FFlags; }
-    void SetFlags(uint32_t Value, bool ForceSet = false, bool Add = false) { FFlags.SetFlags(Value, ForceSet, Add); }
-    void ClearFlag(uint32_t Value, bool ForceSet = false) { FFlags.ClearFlag(Value, ForceSet); }
-    void RestoreFlags() { FFlags.RestoreFlags(); }
-    bool IsFlagsSet(uint32_t Value) const { return FFlags.IsFlagsSet(Value); }
 
     // Makes sure the preset folders hold the shipped presets and loads both preset lists.
     void LoadPresets();
@@ -190,7 +183,6 @@ private:
     void ShowEditorError(const QString& Message);
 
     editor::TMainHelper& FMainHelper;
-    state::UpdateFlags& FFlags;
     SystemWindowPlatform FSystemPlatform;
     WindowPlatform* FPlatform = &FSystemPlatform;
     TLevelsForm* FLevelsPanel = nullptr;

@@ -481,9 +481,11 @@ bool TThreadBatch::Develop(TWorkerObjects& Objects, const QString& Name, imaging
     if (!PresetProcessing) {
         // Each photograph's own settings: the whole remembered state, as the editor shows it;
         // a photograph never edited gets the "Авто" development.
-        state::TEditorParamState st;
-        const bool stored = Objects.Memory.ParamsForFileExists(Name) && Objects.Memory.GetParamsForFile(Name, &st);
-        return pipeline::DevelopState(decoder, stored ? &st : nullptr, false, {}, FImgProc);
+        std::optional<state::StoredPhotoParams> stored;
+        if (Objects.Memory.ParamsForFileExists(Name))
+            stored = Objects.Memory.GetParamsForFile(Name);
+        const bool own = stored && stored->HasState;
+        return pipeline::DevelopState(decoder, own ? &stored->State : nullptr, false, {}, FImgProc);
     }
     if (PresetProcessing->DisplayedName == state::PresetNameAuto())
         return pipeline::DevelopState(decoder, nullptr, false, {}, FImgProc);

@@ -6,17 +6,17 @@
 
 #include "state/EditorValue.h"
 #include "state/ParamStateTypes.h"
-#include "state/StateHost.h"
+#include "state/PresetViews.h"
 #include "state/TSaveParamState.h"
 
 namespace dravik::editor {
 
-// What the editor page (and the main window around it) gives the editor controller: the few
-// widgets and dialogs the preset lists and the per-folder memory need. The edit state itself is
+// What the editor page (and the main window around it) gives the editor controller: the preset
+// lists' views, their dialogs and the save page's settings. The edit state itself is
 // never read from here: it lives in the controller's EditDocument, which the page's controls
 // show. The window implements it with its widgets; tests use a plain fake. Every call comes on
 // the user-interface thread.
-class TEditorForm {
+class TEditorForm : public state::PresetDialogs {
 public:
     virtual ~TEditorForm() = default;
 
@@ -31,13 +31,6 @@ public:
     // per-folder memory. Without a save page the standard save settings stand.
     virtual state::TSaveParamState saveStateFromForm() { return state::StandardAutoSaveState(); }
     virtual void saveStateToForm(const state::TSaveParamState&) { }
-
-    // The dialogs of the preset lists (new preset name, questions and messages).
-    virtual bool askPresetName(QString&) { return false; }
-    virtual state::DialogAnswer messageBox(const QString&, const QString&, state::DialogIcon, state::DialogButtons)
-    {
-        return state::DialogAnswer::No;
-    }
 };
 
 } // namespace dravik::editor

@@ -15,12 +15,11 @@
 #include "raw/TPyLibraw.h"
 #include "state/EditorParamTable.h"
 #include "state/EditorStateForms.h"
-#include "state/StateHost.h"
 #include "state/THistoryManager.h"
 #include "state/TParamsLastUsed.h"
+#include "state/TParamsWriter.h"
 #include "state/TPresetEntry.h"
 #include "state/TPresets.h"
-#include "state/UpdateFlags.h"
 
 namespace dravik::editor {
 
@@ -31,15 +30,14 @@ using namespace helper_parts;
 TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     : QObject(parent)
     , FDoc(std::make_unique<EditDocument>())
-    , FHost(std::make_unique<Host>(*this))
-    , FFlags(std::make_unique<state::UpdateFlags>())
     , FParamsDecoder(std::make_unique<raw::TPyLibraw>())
     , FEngine(std::make_unique<Engine>())
 {
     qRegisterMetaType<BitmapPtr>();
-    FPresetsEditor = std::make_unique<state::TPresets>(FHost.get());
-    FPresetsSave = std::make_unique<state::TPresets>(FHost.get());
-    FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir, FHost.get(), FPresetsEditor.get());
+    FPresetsEditor = std::make_unique<state::TPresets>();
+    FPresetsSave = std::make_unique<state::TPresets>();
+    FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir);
+    startParamsWriter(AppDataDir);
     FTimerChangeParams = new QTimer(this); // owned by this object
     FTimerChangeParams->setSingleShot(true);
     FTimerChangeParams->setInterval(kDefaultChangeDelayMs);
@@ -57,13 +55,10 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
 
 TMainHelper::~TMainHelper()
 {
-    if (FStorePending && FForm) {
-        try {
-            storePending();
-        } catch (...) {
-            // Nothing can be reported any more; the memory keeps the previous settings.
-        }
-    }
+    // A change still waiting for its delay is stored too: nothing edited is lost.
+    if (FStorePending || (FTimerChangeParams->isActive() && !FPathCurrentImg.isEmpty()))
+        storePending();
+    FParamsWriter.reset(); // every store asked for lands before the helper goes
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
     FEngine.reset(); // joins both workers; their queued answers die with this object
@@ -71,12 +66,10 @@ TMainHelper::~TMainHelper()
 
 void TMainHelper::setForm(TEditorForm* Form) { FForm = Form; }
 
-state::UpdateFlags& TMainHelper::UpdateFlags() { return *FFlags; }
 state::THistoryManager& TMainHelper::HistoryManager() { return FDoc->history(); }
 state::TPresets& TMainHelper::PresetsEditor() { return *FPresetsEditor; }
 state::TPresets& TMainHelper::PresetsSave() { return *FPresetsSave; }
 state::TParamsLastUsed& TMainHelper::ParamsLastUsed() { return *FParamsLastUsed; }
-state::StateHost& TMainHelper::StateHost() { return *FHost; }
 
 const raw::TRAWParameters& TMainHelper::BaseRAWParameters() const { return *FParamsDecoder->BaseRAWParameters(); }
 const raw::TRAWParameters& TMainHelper::RAWParameters() const { return *FParamsDecoder->RAWParameters(); }
@@ -86,7 +79,11 @@ int TMainHelper::OriginalDevelopmentCount() const { return FEngine->OriginalDeve
 int TMainHelper::CancelledDevelopmentCount() const { return FEngine->CancelledDevelopments.load(); }
 
 void TMainHelper::setChangeDelay(int Milliseconds) { FTimerChangeParams->setInterval(std::max(0, Milliseconds)); }
-bool TMainHelper::IsChangePending() const { return FTimerChangeParams->isActive() || FTimerRedevelop->isActive(); }
+bool TMainHelper::IsChangePending() const
+{
+    return FTimerChangeParams->isActive() || FTimerRedevelop->isActive() || FStorePending || FStoresLanding.load() > 0
+        || !FParamsWriter->IsIdle();
+}
 
 state::EditorCropFields TMainHelper::CropFields() const
 {
@@ -138,11 +135,9 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
         emit errorOccurred(msgNotFound(FilePath));
         return;
     }
-    FStorePending = false;
-    if (!FPathCurrentImg.isEmpty())
-        FParamsLastUsed->SetParamsForFile(FPathCurrentImg);
+    StoreParams(); // the photograph leaving the editor keeps its settings
     try {
-        FParamsLastUsed->WriteLastSaveParams();
+        StoreLastSaveParams();
     } catch (const std::exception&) {
         // The last save settings are a convenience; a data folder that cannot be written must
         // not keep the photograph from loading.
@@ -179,8 +174,8 @@ void TMainHelper::onOpened(const OpenResult& Result)
 {
     if (Result.Generation != FLoadGeneration)
         return;
-    FOpening = false;
     if (!Result.Ok) {
+        FOpening = false;
         // The previous photograph stays in the editor as it was.
         FLoading = false;
         setBusy(false);
@@ -202,7 +197,8 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FImageBeforeLevels.reset();
     emit viewImageChanged(nullptr);
 
-    FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
+    // FOpening stands until the document holds the photograph's state: the preset list's
+    // handler and the document's changes on the way neither record nor develop anything.
     try {
         FPathCurrentImg = Result.Path;
         FExif = Result.Exif;
@@ -221,24 +217,22 @@ void TMainHelper::onOpened(const OpenResult& Result)
         }
         SetBaseRAWParamsToInterface();
         FParamsLastUsed->OpenDirectory(QFileInfo(Result.Path).absolutePath());
-        if (!FParamsLastUsed->GetParamsForFile(Result.Path)) {
+        if (!bringBackStored(Result.Path)) {
             const int autoIndex = FPresetsEditor->FindByName(state::PresetNameAuto());
-            if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor); combo && autoIndex >= 0)
+            if (state::PresetComboBox* combo = presetBox(state::ptEditor); combo && autoIndex >= 0)
                 combo->setCurrentIndex(autoIndex);
         }
         EditorPresetChanged();
-        if (state::PresetComboBox* combo = FHost->presetComboBox(state::ptEditor))
+        if (state::PresetComboBox* combo = presetBox(state::ptEditor))
             emit presetSelected(state::ptEditor, combo->currentIndex());
         FDoc->load(FDoc->state());
         emitHistory();
     } catch (const std::exception&) {
         // Whatever went wrong above, the photograph is shown with the controls as they stand.
     }
-    FFlags->SetFlags(state::ufNoHistory, true);
-    updateData(FLoadForceFullSize);
-    FFlags->SetFlags(state::ufAllUpdates, true);
-    FParamsLastUsed->ReadLastSaveParams();
-    FFlags->SetFlags(0, true);
+    FOpening = false;
+    updateData(FLoadForceFullSize, false);
+    ReadLastSaveParams();
 }
 
 void TMainHelper::finishLoad()
@@ -250,6 +244,8 @@ void TMainHelper::finishLoad()
 
 void TMainHelper::UnloadImageFromEditor()
 {
+    if (FStorePending)
+        storePending();
     FTimerChangeParams->stop();
     FTimerRedevelop->stop();
     if (FLoading) {
@@ -297,8 +293,7 @@ void TMainHelper::onEdited()
 {
     if (FOpening)
         return; // the load in progress takes the document as it will stand
-    if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
-        UpdatePresetComboBox(state::ptEditor);
+    UpdatePresetComboBox(state::ptEditor);
     FTimerChangeParams->start();
     showSoon();
 }
@@ -308,7 +303,7 @@ void TMainHelper::onEdited()
 // A later change of the corrections is carried by that development.
 void TMainHelper::showSoon()
 {
-    if (FPathCurrentImg.isEmpty() || FFlags->IsFlagsSet(state::ufNoImageRebuild))
+    if (FPathCurrentImg.isEmpty() || FOpening)
         return;
     if (FTimerRedevelop->isActive() || developsAgain())
         FTimerRedevelop->start();
@@ -322,8 +317,7 @@ void TMainHelper::changeNow()
     if (FOpening)
         return;
     FOrigNeedsUpdate = true;
-    if (!FFlags->IsFlagsSet(state::ufNoPresetSelect))
-        UpdatePresetComboBox(state::ptEditor);
+    UpdatePresetComboBox(state::ptEditor);
     UpdateData(false);
 }
 
@@ -346,15 +340,16 @@ void TMainHelper::UpdateData(bool ForceFullSize)
     updateData(ForceFullSize);
 }
 
-void TMainHelper::updateData(bool ForceFullSize)
+// Record false (a load): the state is taken as committed, with no history entry or store.
+void TMainHelper::updateData(bool ForceFullSize, bool Record)
 {
     FTimerChangeParams->stop();
-    // The picture first: the worker renders while the bookkeeping below writes its files.
-    if (!FFlags->IsFlagsSet(state::ufNoImageRebuild) && !FPathCurrentImg.isEmpty()) {
+    // The picture first: the worker renders while the bookkeeping below is done.
+    if (!FPathCurrentImg.isEmpty()) {
         requestRender(ForceFullSize, true);
         FFullSizeChanged = true;
     }
-    if (!FFlags->IsFlagsSet(state::ufNoHistory) && !FPathCurrentImg.isEmpty()) {
+    if (Record && !FPathCurrentImg.isEmpty()) {
         if (FDoc->commit()) {
             // The per-folder memory writes a file: done once the new picture is shown, so that
             // the picture never waits for the disk.
@@ -366,7 +361,6 @@ void TMainHelper::updateData(bool ForceFullSize)
         FDoc->commit(false);
     }
     emitHistory();
-    FFlags->SetFlags(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,9 +446,8 @@ void TMainHelper::GetFullSizeImage()
         return;
     }
     FFullSizeWanted = true;
-    FFlags->SetFlags(state::ufFrozen | state::ufNoHistory);
+    // A change still waiting for its delay is recorded (and stored) now, with the full size.
     UpdateData(true);
-    FFlags->SetFlags(0, true);
 }
 
 bool TMainHelper::MarkFileAsSaved(const QString& FileName)

@@ -5,8 +5,8 @@
 // How a window uses it:
 //   - Create one TMainHelper at start-up (it owns the edit document with its history, the two
 //     preset lists, the editor's per-folder memory and the delay timer) and give it the editor
-//     page's dialogs and preset lists through setForm. Init the preset lists
-//     (PresetsEditor().Init(...)) once the form is set.
+//     page's dialogs and preset lists through setForm. Init the preset lists (InitPresets)
+//     once the form is set.
 //   - The edit state lives in Document(): a parameter control writes its value there
 //     (Document().setValue), and shows Document().state() again whenever the document says it
 //     changed. A user's edit is shown at once when the developed picture serves it, otherwise
@@ -26,6 +26,7 @@
 // the compare image's decoder); results come back to the UI thread by queued calls, so every
 // signal is emitted on the UI thread and every slot must be called there.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,11 +52,10 @@ enum class TProgressEvent;
 } // namespace dravik::raw
 
 namespace dravik::state {
-class StateHost;
 class THistoryManager;
 class TParamsLastUsed;
+class TParamsWriter;
 class TPresets;
-class UpdateFlags;
 } // namespace dravik::state
 
 namespace dravik::editor {
@@ -82,13 +82,31 @@ public:
     // The objects the controller owns for the editor.
     EditDocument& Document() { return *FDoc; }
     const EditDocument& Document() const { return *FDoc; }
-    state::UpdateFlags& UpdateFlags();          // the window's FlagsNoUpd
     state::THistoryManager& HistoryManager();   // HistoryManager (the document's)
     state::TPresets& PresetsEditor();           // PresetsEditor
     state::TPresets& PresetsSave();             // PresetsSave
     state::TParamsLastUsed& ParamsLastUsed();   // ParamsLastUsed (the editor's)
-    // The host the state classes above talk to (built on the form and the controller's fields).
-    state::StateHost& StateHost();
+
+    // The preset lists as the window shows them: Init from the directory and shown in the
+    // page's combo box with "Авто" selected; a new preset of the current state (editor or save
+    // page) after the name dialog, selected once stored (raises ProjectFileError when its file
+    // cannot be written); a preset deleted after its question, "Пользовательский" selected then.
+    void InitPresets(state::TParamsType Type, const QString& Directory);
+    bool CreatePreset(state::TParamsType Type);
+    bool DeletePreset(state::TParamsType Type, const QString& DisplayedName);
+    // The save page's settings as they stand (the standard ones without a save page).
+    state::TSaveParamState SaveState() const;
+    // "SaveParams.dat": the save page's settings stored (raises ProjectFileError when it cannot
+    // be written) / put back into the save page; false when nothing could be read.
+    void StoreLastSaveParams();
+    bool ReadLastSaveParams();
+    // The photograph's settings into its folder's memory: handed to the memory's writer (paramsStored
+    // follows once they are on disk) / now, after everything waiting for the writer has landed
+    // (false when nothing is open or the store failed).
+    void StoreParams();
+    bool StoreParamsNow();
+    // Tests only: runs on the per-folder memory's writer before each write (a test may block it).
+    static void setMemoryWriteHookForTests(std::function<void(const QString& Path)> Hook);
 
     // The editor state kept here rather than on the main window.
     const QString& PathCurrentImg() const { return FPathCurrentImg; }
@@ -136,7 +154,8 @@ public:
     // picture serves is shown at once, one that develops again after a short pause in the
     // movement (the pause starts again with every change).
     void setChangeDelay(int Milliseconds);
-    // A change waits for its history entry or its development.
+    // A change waits for its history entry, its development or its store in the per-folder
+    // memory (until paramsStored is emitted).
     bool IsChangePending() const;
 
     // The crop frame turned with the picture by a quarter turn.
@@ -223,7 +242,6 @@ signals:
 
 private:
     struct Engine;
-    class Host;
     struct RenderRequest;
     struct RenderResult;
     struct OpenResult;
@@ -245,7 +263,13 @@ private:
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();
-    void updateData(bool ForceFullSize);
+    void updateData(bool ForceFullSize, bool Record = true);
+    bool bringBackStored(const QString& Path);
+    void startParamsWriter(const QString& AppDataDir);
+    void onParamsLanded(const QString& Path, bool Edited, bool Ok);
+    state::PresetComboBox* presetBox(state::TParamsType Type) const;
+    void showPresetList(state::TParamsType Type, int SelectItem);
+    QString selectedPresetID() const;
     void onCompare(uint64_t Generation, BitmapPtr Image);
     void reportProgress(int Position);
     void storePending();
@@ -255,11 +279,12 @@ private:
     TEditorForm* FForm = nullptr;
     raw::TEXIFData FExif;
     std::unique_ptr<EditDocument> FDoc;
-    std::unique_ptr<Host> FHost;
-    std::unique_ptr<state::UpdateFlags> FFlags;
     std::unique_ptr<state::TPresets> FPresetsEditor;
     std::unique_ptr<state::TPresets> FPresetsSave;
     std::unique_ptr<state::TParamsLastUsed> FParamsLastUsed;
+    // The per-folder memory's writes, off the UI thread (flushed before the helper goes).
+    std::unique_ptr<state::TParamsWriter> FParamsWriter;
+    std::atomic<int> FStoresLanding {0}; // landed stores whose answer is on its way to the UI thread
     QTimer* FTimerChangeParams = nullptr;
     QTimer* FTimerRedevelop = nullptr; // the pause before a development a change needs
 
@@ -288,7 +313,7 @@ private:
     uint64_t FRenderGeneration = 0;
     uint64_t FOriginalGeneration = 0;
     uint64_t FCompareGeneration = 0;
-    bool FOpening = false;      // between LoadImageToEditor and the open's answer
+    bool FOpening = false;      // from LoadImageToEditor until the open's answer is applied
     bool FStorePending = false; // the per-folder memory is written after the next picture
     bool FOriginalDue = false;  // the compare image is developed after the next preview
     int FOriginalFlip = -1;     // orientation of FImageOriginal

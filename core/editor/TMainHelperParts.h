@@ -14,7 +14,6 @@
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "state/FileSystemRules.h"
-#include "state/StateHost.h"
 
 namespace dravik::editor {
 
@@ -165,38 +164,5 @@ struct TMainHelper::Engine {
     JobWorker Original {"EditorOriginal", true};
 };
 
-
-// What the history, the preset lists and the per-folder memory ask of the window.
-class TMainHelper::Host : public state::StateHost {
-public:
-    explicit Host(TMainHelper& helper) : FHelper(helper) { }
-
-    state::UpdateFlags& updateFlags() override { return *FHelper.FFlags; }
-    state::TEditorParamState prevParamState() const override { return FHelper.FDoc->committed(); }
-    state::TEditorParamState editorStateFromForm() override { return FHelper.FDoc->state(); }
-    void editorStateToForm(const state::TEditorParamState& s) override { FHelper.FDoc->setState(s); }
-    state::TSaveParamState saveStateFromForm() override
-    {
-        return FHelper.FForm ? FHelper.FForm->saveStateFromForm() : state::StandardAutoSaveState();
-    }
-    void saveStateToForm(const state::TSaveParamState& s) override
-    {
-        if (FHelper.FForm)
-            FHelper.FForm->saveStateToForm(s);
-    }
-    state::PresetComboBox* presetComboBox(state::TParamsType type) override
-    {
-        return FHelper.FForm ? FHelper.FForm->presetComboBox(type) : nullptr;
-    }
-    bool askPresetName(QString& name) override { return FHelper.FForm && FHelper.FForm->askPresetName(name); }
-    state::DialogAnswer messageBox(const QString& text, const QString& caption, state::DialogIcon icon,
-                                   state::DialogButtons buttons) override
-    {
-        return FHelper.FForm ? FHelper.FForm->messageBox(text, caption, icon, buttons) : state::DialogAnswer::No;
-    }
-
-private:
-    TMainHelper& FHelper;
-};
 
 } // namespace dravik::editor

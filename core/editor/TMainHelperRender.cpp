@@ -18,7 +18,7 @@
 #include "raw/TPyLibraw.h"
 #include "state/EditorParamTable.h"
 #include "state/EditorStateForms.h"
-#include "state/StateHost.h"
+#include "state/TParamsWriter.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresetEntry.h"
 #include "state/TPresets.h"
@@ -241,11 +241,12 @@ void TMainHelper::onPreview(uint64_t Generation, BitmapPtr Image)
     emit viewImageChanged(Image);
 }
 
+// The per-folder memory is written on its own thread; paramsStored follows once it is on disk.
 void TMainHelper::storePending()
 {
     FStorePending = false;
-    if (!FPathCurrentImg.isEmpty() && FParamsLastUsed->SetParamsForFile(FPathCurrentImg))
-        emit paramsStored(FPathCurrentImg);
+    if (!FPathCurrentImg.isEmpty())
+        FParamsWriter->Post({FPathCurrentImg, FDoc->state(), selectedPresetID()});
 }
 
 // LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,

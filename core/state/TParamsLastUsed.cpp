@@ -1,6 +1,11 @@
 #include "state/TParamsLastUsed.h"
 
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 #include <QCryptographicHash>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +13,6 @@
 #include "state/FileSystemRules.h"
 #include "state/ParamStateXML.h"
 #include "state/ProjectValues.h"
-#include "state/StateHost.h"
-#include "state/TPresets.h"
 
 namespace dravik::state {
 
@@ -111,6 +114,136 @@ private:
     QString* field_ = nullptr;
 };
 
+// Where one photograph's element lies in a folder file's text, found without building the
+// document, by the document's rules (the first child of the root with the folder element's name,
+// in it the first element with the photograph's name). The walk stops at the photograph's end,
+// or, when the folder holds none, at the folder's closing tag, where a new one goes.
+class PhotoSpanWalker : public TXmlWalker {
+public:
+    PhotoSpanWalker(QStringView folder, QStringView photo) : folder_(folder), photo_(photo) { }
+
+    void tagAt(qsizetype start, qsizetype end) override
+    {
+        tagStart_ = start;
+        tagEnd_ = end;
+    }
+    void open(QStringView name) override
+    {
+        ++depth_;
+        if (depth_ == 2 && !folderSeen_ && name == folder_) {
+            folderSeen_ = inFolder_ = true;
+        } else if (depth_ == 3 && inFolder_ && name == photo_) {
+            inPhoto_ = true;
+            start = tagStart_;
+        }
+    }
+    void text(QStringView) override { }
+    void close() override
+    {
+        if (depth_ == 3 && inPhoto_) {
+            end = tagEnd_;
+            photoFound = done_ = true;
+        } else if (depth_ == 2 && inFolder_) {
+            start = end = tagStart_; // in front of "</CurrentDirectory>"
+            done_ = true;
+        }
+        --depth_;
+    }
+    bool finished() const override { return done_; }
+
+    // The photograph's element [start, end) when photoFound, otherwise where it goes (start ==
+    // end); meaningful only when found().
+    bool found() const { return done_; }
+    bool photoFound = false;
+    qsizetype start = 0, end = 0;
+
+private:
+    QStringView folder_, photo_;
+    int depth_ = 0;
+    bool folderSeen_ = false, inFolder_ = false, inPhoto_ = false, done_ = false;
+    qsizetype tagStart_ = 0, tagEnd_ = 0;
+};
+
+// The same search over text as this program writes it (no CDATA, no escaped or blank-led tags),
+// jumping from tag to tag: several times quicker than the walk. nullopt for text it does not
+// handle, which then goes to the walk.
+struct PhotoSpan {
+    bool found = false, photoFound = false;
+    qsizetype start = 0, end = 0;
+};
+
+std::optional<PhotoSpan> quickPhotoSpan(QStringView text, QStringView folder, QStringView photo)
+{
+    PhotoSpan span;
+    std::vector<QStringView> open;
+    bool folderSeen = false, inFolder = false, inPhoto = false;
+    const char16_t* d = text.utf16();
+    const qsizetype n = text.size();
+    // Plain loops: texts and names are a few characters long, too short for a library call each.
+    for (qsizetype i = 0;; ) {
+        while (i < n && d[i] != u'<')
+            ++i;
+        if (i >= n)
+            return span;
+        if (i + 1 < n && d[i + 1] == u'!')
+            return std::nullopt; // a CDATA section (or a look-alike)
+        qsizetype close = i + 1;
+        bool escaped = false;
+        while (close < n && d[close] != u'>') {
+            escaped |= d[close] == u'&';
+            ++close;
+        }
+        if (close >= n)
+            return span; // an unterminated tag ends the document
+        const QStringView raw = text.sliced(i + 1, close - i - 1);
+        if (raw.isEmpty() || raw[0].unicode() <= 0x20 || escaped)
+            return std::nullopt;
+        const qsizetype size = raw.size();
+        if (size >= 4 && d[i + 1] == u'?' && d[i + 2] == u'x' && d[i + 3] == u'm' && d[i + 4] == u'l') {
+            // the declaration
+        } else if (d[i + 1] == u'/'
+            && (open.empty() ? size == 1
+                             : size - 1 == open.back().size()
+                    && std::memcmp(d + i + 2, open.back().utf16(), size_t(size - 1) * sizeof(char16_t)) == 0)) {
+            if (open.empty())
+                return span; // "</>" before any element closes the document
+            const size_t depth = open.size();
+            if (depth == 3 && inPhoto) {
+                span.end = close + 1;
+                span.found = span.photoFound = true;
+                return span;
+            }
+            if (depth == 2 && inFolder) {
+                span.start = span.end = i;
+                span.found = true;
+                return span;
+            }
+            open.pop_back();
+            if (open.empty())
+                return span; // the root closed: the document ends
+        } else {
+            open.push_back(raw);
+            const size_t depth = open.size();
+            if (depth == 2 && !folderSeen && raw == folder) {
+                folderSeen = inFolder = true;
+            } else if (depth == 3 && inFolder && raw == photo) {
+                inPhoto = true;
+                span.start = i;
+            }
+        }
+        i = close + 1;
+    }
+}
+
+PhotoSpan findPhotoSpan(QStringView text, QStringView folder, QStringView photo)
+{
+    if (const std::optional<PhotoSpan> quick = quickPhotoSpan(text, folder, photo))
+        return *quick;
+    PhotoSpanWalker walker(folder, photo);
+    TSimploXML::Walk(text, walker);
+    return {walker.found(), walker.photoFound, walker.start, walker.end};
+}
+
 // Folders compare as the file system compares their names: ignoring letter case on Windows and
 // on macOS (whose disks ignore it by default), exactly elsewhere, where Case and case are two
 // folders with two data files.
@@ -125,10 +258,9 @@ QString withTrailingDelimiter(QString dir)
 
 } // namespace
 
-TParamsLastUsed::TParamsLastUsed(const QString& AppDataDir, StateHost* Host, const TPresets* EditorPresets)
+TParamsLastUsed::TParamsLastUsed(const QString& AppDataDir)
     : FAppDataDir(withTrailingDelimiter(AppDataDir))
-    , FHost(Host)
-    , FEditorPresets(EditorPresets)
+    , FReadCache(std::make_unique<ReadCache>())
 {
     // Stores come after every accepted change in the editor: an unchanged file is not read again.
     FProjFile.SetKeepDocument(true);
@@ -207,10 +339,70 @@ TParamsLastUsed::PhotoSource TParamsLastUsed::findPhoto(const QString& Name)
     return {};
 }
 
+// The store of one photograph into a folder file that holds the folder already: only that
+// photograph's element is read, changed and written again, into the file's text, so a store in
+// a folder of thousands of photographs costs about what writing its bytes costs. Files this does
+// not suit (missing, damaged, foreign, fallback elements to take over) go the document's way.
+TParamsLastUsed::Splice TParamsLastUsed::spliceOwn(const QString& Name, const PhotoWriter& Write, bool& Result)
+{
+    if (TElementDocXML* fallbackFolder = readFallback(); fallbackFolder && fallbackFolder->Count() > 0)
+        return Splice::NotSuitable;
+    FProjFile.SetFileName(FDataFileName);
+    QString text;
+    try {
+        if (!FProjFile.OpenFileText(false, text))
+            return Splice::NotSuitable;
+    } catch (const ProjectFileError& e) {
+        FProjFile.CloseFile();
+        if (e.reason() == ProjectFileError::Reason::Locked)
+            throw;
+        return Splice::NotSuitable;
+    }
+    const PhotoSpan span = findPhotoSpan(text, kCurrentDirectory, Name);
+    TProjectFile scratch;
+    TElementDocXML* photo = nullptr;
+    if (span.found && span.photoFound) {
+        scratch.XML().LoadFromString(QStringView(text).sliced(span.start, span.end - span.start));
+        photo = scratch.GetRoot();
+        if (photo && photo->Name() != Name)
+            photo = nullptr;
+    } else if (span.found) {
+        photo = scratch.AddElementXML(Name);
+    }
+    if (!photo) {
+        FProjFile.CloseFile();
+        return Splice::NotSuitable;
+    }
+    Result = Write(scratch, photo);
+    const QString piece = scratch.XML().AsString().sliced(TSimploXML::kDeclaration.size());
+    QString next;
+    next.reserve(text.size() - (span.end - span.start) + piece.size());
+    next.append(QStringView(text).first(span.start));
+    next.append(piece);
+    next.append(QStringView(text).sliced(span.end));
+    text.clear();
+    try {
+        FProjFile.StoreText(next);
+    } catch (const ProjectFileError&) {
+        FProjFile.CloseFile();
+        return Splice::Failed; // full disk, refused temporary file: the fallback's case
+    }
+    FProjFile.CloseFile();
+    MarkHidden(FDataFileName);
+    return Splice::Stored;
+}
+
 bool TParamsLastUsed::storeOwn(const QString& Name, const std::function<bool(TProjectFile&, TElementDocXML*)>& Write,
     bool& Result)
 {
     const bool existed = QFileInfo::exists(FDataFileName);
+    if (existed) {
+        switch (spliceOwn(Name, Write, Result)) {
+        case Splice::Stored: return true;
+        case Splice::Failed: return false;
+        case Splice::NotSuitable: break;
+        }
+    }
     try {
         if (!openOrSetAside(FProjFile, FDataFileName, true))
             return false;
@@ -343,8 +535,17 @@ bool TParamsLastUsed::OpenDirectory(const QString& Path)
     FDirectory = dir;
     FDataFileName = dir + QLatin1String(kDataFileName);
 
-    // Only reading: nothing is created, locked or rewritten, in the folder or elsewhere. The
-    // fallback's elements were stored later than the folder's own and come second.
+    // The marks are read when first asked for: a store right after opening needs none of them.
+    return true;
+}
+
+// Only reading: nothing is created, locked or rewritten, in the folder or elsewhere. The
+// fallback's elements were stored later than the folder's own and come second.
+void TParamsLastUsed::loadMarks() const
+{
+    if (FMarksLoaded || FDirectory.isEmpty())
+        return;
+    FMarksLoaded = true;
     auto mark = [this](const QString& photo, bool saved, bool edited) {
         const QString key = caseKey(photo);
         if (saved)
@@ -370,7 +571,6 @@ bool TParamsLastUsed::OpenDirectory(const QString& Path)
         MarksWalker walker(element, mark);
         TSimploXML::Walk(text, walker);
     }
-    return true;
 }
 
 void TParamsLastUsed::CloseDirectory()
@@ -379,97 +579,101 @@ void TParamsLastUsed::CloseDirectory()
     FFallbackFile.CloseFile();
     FFilesSaved.clear();
     FFilesWithParams.clear();
+    FMarksLoaded = false;
     FDirectory.clear();
     FDataFileName.clear();
 }
 
 bool TParamsLastUsed::ParamsForFileExists(const QString& FileName) const
 {
+    loadMarks();
     return FFilesWithParams.contains(caseKey(FileName));
 }
 
 bool TParamsLastUsed::IsFileWasSaved(const QString& FileName) const
 {
+    loadMarks();
     return FFilesSaved.contains(caseKey(FileName));
 }
 
 void TParamsLastUsed::DelParametersForFile(const QString& FileName)
 {
+    loadMarks();
     FFilesWithParams.remove(caseKey(FileName));
 }
 
-bool TParamsLastUsed::GetParamsForFile(const QString& FileName, TEditorParamState* ParamsOutput)
+std::optional<StoredPhotoParams> TParamsLastUsed::GetParamsForFile(const QString& FileName)
 {
     QString name;
     resolve(FileName, name);
+    loadMarks();
     if (FFilesWithParams.isEmpty() || FDirectory.isEmpty() || !FFilesWithParams.contains(caseKey(name)))
-        return false;
-    if (!ParamsOutput && !FHost)
-        return false;
+        return std::nullopt;
 
     CloseAtEnd closeOwn {FProjFile};
     CloseAtEnd closeFallback {FFallbackFile};
     try {
         const PhotoSource found = findPhoto(name);
         if (!found.photo)
-            return false;
+            return std::nullopt;
         TProjectFile& file = *found.file;
-        const QString id = file.ReadString(found.photo, kPresetID, QString());
-        if (id == PresetIdAuto())
-            return false;
-        PresetComboBox* combo = FHost ? FHost->presetComboBox(ptEditor) : nullptr;
-        if (!ParamsOutput && id.endsWith(QLatin1String(".dkpf")) && FEditorPresets) {
-            const int index = FEditorPresets->FindByFileName(id);
-            if (index >= 0) {
-                if (combo)
-                    combo->setCurrentIndex(index);
-                return true;
-            }
-        }
-        TEditorParamState state;
-        if (!ReadEditorState(state, file, found.photo))
-            return false;
-        if (ParamsOutput) {
-            *ParamsOutput = state;
-        } else {
-            FHost->editorStateToForm(state);
-            if (combo && FEditorPresets)
-                combo->setCurrentIndex(FEditorPresets->FindByName(PresetNameUser()));
-        }
-        return true;
+        StoredPhotoParams out;
+        out.PresetID = file.ReadString(found.photo, kPresetID, QString());
+        if (out.PresetID == PresetIdAuto())
+            return std::nullopt;
+        out.Edited = true;
+        out.Saved = file.ReadBoolean(found.photo, kSaved, false);
+        out.InFallback = found.file == &FFallbackFile;
+        out.HasState = ReadEditorState(out.State, file, found.photo);
+        // A preset named by its file is brought back by the preset, should it still exist.
+        if (!out.HasState && !out.PresetID.endsWith(QLatin1String(".dkpf")))
+            return std::nullopt;
+        return out;
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-bool TParamsLastUsed::SetParamsForFile(const QString& FileName)
+bool TParamsLastUsed::SetParamsForFile(const QString& FileName, const TEditorParamState& State,
+                                       const QString& PresetID)
 {
-    if (FileName.isEmpty() || !FHost)
+    if (FileName.isEmpty())
         return false;
     QString name;
     resolve(FileName, name);
     if (FDirectory.isEmpty() || name.isEmpty())
         return false;
 
-    PresetComboBox* combo = FHost->presetComboBox(ptEditor);
-    const int selected = combo ? combo->currentIndex() : -1;
-    const QString id = (FEditorPresets && FEditorPresets->Entry(selected)) ? FEditorPresets->GetPresetID(selected)
-                                                                           : PresetIdUser();
-    const bool edited = !(combo && combo->currentText() == PresetNameAuto());
-    const TEditorParamState state = edited ? FHost->editorStateFromForm() : TEditorParamState();
+    const QString id = PresetID.isEmpty() ? PresetIdUser() : PresetID;
+    const bool edited = id != PresetIdAuto();
     const std::optional<bool> stored = store(name, [&](TProjectFile& file, TElementDocXML* photo) {
         file.WriteString(photo, kPresetID, id);
         file.WriteBoolean(photo, kEdited, edited);
-        return edited ? WriteEditorState(state, &file, photo) : true;
+        return edited ? WriteEditorState(State, &file, photo) : true;
     });
     if (!stored)
         return false;
     // The marks follow what is on disk: a store that failed leaves them unchanged.
-    if (edited)
-        FFilesWithParams.insert(caseKey(name));
-    else
-        FFilesWithParams.remove(caseKey(name));
+    NoteParamsStored(name, edited);
     return *stored;
+}
+
+void TParamsLastUsed::NoteParamsStored(const QString& FileName, bool Edited)
+{
+    if (IsFullPath(FileName)) {
+        const QFileInfo fi(FileName);
+        const QString dir = withTrailingDelimiter(QDir::toNativeSeparators(fi.absolutePath()));
+        if (FDirectory.isEmpty() || !sameFolder(dir, FDirectory))
+            return; // another folder: its marks are read when it is opened
+        NoteParamsStored(fi.fileName(), Edited);
+        return;
+    }
+    if (!FMarksLoaded)
+        return; // read from the file, which holds the store, when first asked for
+    if (Edited)
+        FFilesWithParams.insert(caseKey(FileName));
+    else
+        FFilesWithParams.remove(caseKey(FileName));
 }
 
 bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
@@ -487,6 +691,8 @@ bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
     });
     if (!stored)
         return false;
+    if (!FMarksLoaded)
+        return true;
     if (Value)
         FFilesSaved.insert(caseKey(name));
     else
@@ -494,42 +700,73 @@ bool TParamsLastUsed::SetSavedFlagForFile(const QString& FileName, bool Value)
     return true;
 }
 
-bool TParamsLastUsed::WriteLastSaveParams()
+bool TParamsLastUsed::WriteLastSaveParams(const TSaveParamState& Params)
 {
-    if (FHost)
-        FSaveParams = FHost->saveStateFromForm();
     QDir().mkpath(FAppDataDir);
     TProjectFile file;
     CloseAtEnd close {file};
     openOrSetAside(file, SaveParamsFileName(), true);
     TElementDocXML* root = file.AddElementXML(QStringLiteral("LastSaveParameters"));
-    WriteSaveState(FSaveParams, &file, root);
+    WriteSaveState(Params, &file, root);
     file.FlushXML(true);
     return true;
 }
 
-bool TParamsLastUsed::ReadLastSaveParams()
+std::optional<TSaveParamState> TParamsLastUsed::ReadLastSaveParams() const
 {
     const QString path = SaveParamsFileName();
     if (!QFileInfo(path).isFile())
-        return false;
+        return std::nullopt;
     TProjectFile file;
     CloseAtEnd close {file};
     file.SetFileName(path);
     try {
         if (!file.OpenFile(true, false))
-            return false;
+            return std::nullopt;
     } catch (const ProjectFileError&) {
-        return false; // damaged or locked: the save page keeps its settings
+        return std::nullopt; // damaged or locked: the save page keeps its settings
     }
     TElementDocXML* root = file.GetRoot();
     if (!root)
-        return false;
-    const bool ok = ReadSaveState(FSaveParams, file, root);
-    if (FHost)
-        FHost->saveStateToForm(FSaveParams);
-    return ok;
+        return std::nullopt;
+    TSaveParamState params;
+    ReadSaveState(params, file, root);
+    return params;
 }
+
+// One data file as ReadStoredParams reads it: its document, kept while the file stays the same
+// version, with the photographs of one folder element indexed by name.
+struct TParamsLastUsed::ReadCache {
+    struct Source {
+        TProjectFile file;
+        QString element;
+        uint64_t loads = 0;
+        bool indexed = false;
+        QHash<QString, TElementDocXML*> photos; // the first element of each name, as GetElementXML finds it
+
+        Source() { file.SetKeepDocument(true); }
+        TElementDocXML* photo(const QString& path, const QString& folderElement, const QString& name)
+        {
+            TElementDocXML* folder = readFolderElement(file, path, folderElement);
+            if (!folder) {
+                indexed = false;
+                return nullptr;
+            }
+            if (!indexed || loads != file.DocumentLoads() || element != folderElement) {
+                photos.clear();
+                photos.reserve(folder->Count());
+                for (int i = 0; i < folder->Count(); ++i)
+                    photos.insert(folder->Element(i)->Name(), folder->Element(i)); // keeps the first
+                loads = file.DocumentLoads();
+                element = folderElement;
+                indexed = true;
+            }
+            return photos.value(name);
+        }
+    };
+    std::mutex mutex;
+    Source fallback, own;
+};
 
 std::optional<StoredPhotoParams> TParamsLastUsed::ReadStoredParams(const QString& PhotoPath) const
 {
@@ -540,18 +777,20 @@ std::optional<StoredPhotoParams> TParamsLastUsed::ReadStoredParams(const QString
         return std::nullopt;
 
     // Where the program looks: the fallback's element first (stored later), then the folder's own.
+    // Each file is read once per version of it; a photograph is then a look-up.
+    std::lock_guard lock(FReadCache->mutex);
     struct Source {
+        ReadCache::Source& cache;
         QString path, element;
         bool fallback;
     };
-    const Source sources[] = {{FallbackFileName(), FolderKey(dir), true},
-                              {dir + QLatin1String(kDataFileName), kCurrentDirectory, false}};
+    const Source sources[] = {{FReadCache->fallback, FallbackFileName(), FolderKey(dir), true},
+                              {FReadCache->own, dir + QLatin1String(kDataFileName), kCurrentDirectory, false}};
     for (const Source& src : sources) {
-        TProjectFile file;
-        TElementDocXML* folder = readFolderElement(file, src.path, src.element);
-        TElementDocXML* element = folder ? file.GetElementXML(name, folder) : nullptr;
+        TElementDocXML* element = src.cache.photo(src.path, src.element, name);
         if (!element)
             continue;
+        const TProjectFile& file = src.cache.file;
         StoredPhotoParams out;
         out.PresetID = file.ReadString(element, kPresetID, QString());
         out.Edited = file.ReadBoolean(element, kEdited, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -8,13 +9,11 @@
 #include <QString>
 
 #include "state/TEditorParamState.h"
+#include "state/TPresetEntry.h"
 #include "state/TProjectFile.h"
 #include "state/TSaveParamState.h"
 
 namespace dravik::state {
-
-class StateHost;
-class TPresets;
 
 // Raised when a folder's own data file cannot be opened or written, and caught at once by the
 // same routine, which then turns to the fallback file in the application-data directory.
@@ -53,10 +52,7 @@ struct StoredPhotoParams {
 class TParamsLastUsed {
 public:
     // AppDataDir: the application-data directory (with or without a trailing delimiter).
-    // Host and EditorPresets may be null for objects that never touch the editor (the browser
-    // page, batch runs, the command line).
-    explicit TParamsLastUsed(const QString& AppDataDir, StateHost* Host = nullptr,
-                             const TPresets* EditorPresets = nullptr);
+    explicit TParamsLastUsed(const QString& AppDataDir);
     ~TParamsLastUsed();
     TParamsLastUsed(const TParamsLastUsed&) = delete;
     TParamsLastUsed& operator=(const TParamsLastUsed&) = delete;
@@ -65,9 +61,8 @@ public:
     const QString& DataFileName() const { return FDataFileName; }
     QString FallbackFileName() const;
     QString SaveParamsFileName() const;
-    const TSaveParamState& SaveParams() const { return FSaveParams; }
 
-    // Makes Path the open folder and loads its marks. False when the folder does not exist, and
+    // Makes Path the open folder (its marks are read when first asked for). False when the folder does not exist, and
     // false without doing anything when it is the open folder already (letter case ignored where
     // the file system ignores it: Windows, macOS).
     bool OpenDirectory(const QString& Path);
@@ -76,22 +71,30 @@ public:
     bool ParamsForFileExists(const QString& FileName) const;
     bool IsFileWasSaved(const QString& FileName) const;
 
-    // Brings back a photograph's stored settings: into ParamsOutput when given, otherwise into
-    // the editor (selecting the stored preset, or the state with "Пользовательский"). False when
-    // nothing usable is stored or the data cannot be read.
-    bool GetParamsForFile(const QString& FileName, TEditorParamState* ParamsOutput = nullptr);
-    // Stores the editor's current settings and selected preset for a photograph.
-    bool SetParamsForFile(const QString& FileName);
+    // A photograph's stored settings (a bare name of the open folder, or a full path, which opens
+    // its folder): the stored preset's identifier and the state (HasState: the state could be
+    // read). nullopt when nothing usable is stored ("Авто", no state and no preset file named)
+    // or the data cannot be read.
+    std::optional<StoredPhotoParams> GetParamsForFile(const QString& FileName);
+    // Stores a photograph's settings: State under the selected preset's identifier; for "Авто"
+    // (PresetIdAuto) only the identifier, and the photograph counts as unedited.
+    bool SetParamsForFile(const QString& FileName, const TEditorParamState& State,
+                          const QString& PresetID = PresetIdUser());
     void DelParametersForFile(const QString& FileName);
+    // The marks after another object stored a photograph's settings in the open folder.
+    void NoteParamsStored(const QString& FileName, bool Edited);
     // Marks a photograph as saved; false when nothing could be stored.
     bool SetSavedFlagForFile(const QString& FileName, bool Value = true);
 
-    // "SaveParams.dat": WriteLastSaveParams raises ProjectFileError when it cannot be written.
-    bool WriteLastSaveParams();
-    bool ReadLastSaveParams();
+    // "SaveParams.dat": WriteLastSaveParams raises ProjectFileError when it cannot be written;
+    // ReadLastSaveParams gives nullopt for a missing or damaged file.
+    bool WriteLastSaveParams(const TSaveParamState& Params);
+    std::optional<TSaveParamState> ReadLastSaveParams() const;
 
     // Everything stored for the photograph at PhotoPath, read without opening its folder or
-    // changing any file; nullopt when nothing is stored or nothing can be read.
+    // changing any file; nullopt when nothing is stored or nothing can be read. A data file is
+    // read once per version of it, so reading every photograph of a folder costs about one read
+    // of its data; safe to call from several threads at once.
     std::optional<StoredPhotoParams> ReadStoredParams(const QString& PhotoPath) const;
 
     // MD5 key of a folder in the fallback file: 32 lower-case hex digits of the native path
@@ -127,20 +130,24 @@ private:
     // otherwise Write's result.
     std::optional<bool> store(const QString& Name, const PhotoWriter& Write);
     bool storeOwn(const QString& Name, const PhotoWriter& Write, bool& Result);
+    enum class Splice { Stored, Failed, NotSuitable };
+    Splice spliceOwn(const QString& Name, const PhotoWriter& Write, bool& Result);
     bool storeFallback(const QString& Name, const PhotoWriter& Write, bool& Result);
     bool resolve(const QString& FileName, QString& bare);
+    void loadMarks() const;
     static QString caseKey(const QString& name) { return name.toCaseFolded(); }
 
     QString FAppDataDir;
-    StateHost* FHost = nullptr;
-    const TPresets* FEditorPresets = nullptr;
+    struct ReadCache;
+    std::unique_ptr<ReadCache> FReadCache; // ReadStoredParams's files
     TProjectFile FProjFile; // the folder's own data file
     TProjectFile FFallbackFile;
     QString FDirectory;
     QString FDataFileName;
-    QSet<QString> FFilesSaved;
-    QSet<QString> FFilesWithParams;
-    TSaveParamState FSaveParams;
+    // The marks of the open folder, read when first asked for.
+    mutable QSet<QString> FFilesSaved;
+    mutable QSet<QString> FFilesWithParams;
+    mutable bool FMarksLoaded = false;
 };
 
 } // namespace dravik::state

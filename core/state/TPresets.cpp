@@ -12,7 +12,7 @@
 #include "state/NaturalCompare.h"
 #include "state/ParamStateXML.h"
 #include "state/ProjectValues.h"
-#include "state/StateHost.h"
+#include "state/PresetViews.h"
 #include "state/TProjectFile.h"
 
 namespace dravik::state {
@@ -50,11 +50,6 @@ TPresetEntry* TPresets::Entry(int Index)
     return (Index >= 0 && Index < Count()) ? &FPresets[size_t(Index)] : nullptr;
 }
 
-PresetComboBox* TPresets::comboBox() const
-{
-    return FHost ? FHost->presetComboBox(FPresetsType) : nullptr;
-}
-
 void TPresets::Init(const QString& PresetsPath, TParamsType PresetType)
 {
     FPresetsType = PresetType;
@@ -74,8 +69,6 @@ void TPresets::Init(const QString& PresetsPath, TParamsType PresetType)
     TPresetEntry& userEntry = FPresets[size_t(Add())];
     userEntry.DisplayedName = PresetNameUser();
     userEntry.IsStandard = true;
-
-    UpdatePresetsList(0);
 }
 
 int TPresets::Add()
@@ -103,21 +96,18 @@ void TPresets::Delete(int Index)
     FPresets.erase(FPresets.begin() + Index);
 }
 
-bool TPresets::DeleteConfirmed(const QString& DisplayedName)
+bool TPresets::DeleteConfirmed(const QString& DisplayedName, PresetDialogs& Dialogs)
 {
     const int index = FindByName(DisplayedName);
     const TPresetEntry* entry = Entry(index);
-    if (!entry || entry->IsStandard || !FHost)
+    if (!entry || entry->IsStandard)
         return false;
     const DialogAnswer answer
-        = FHost->messageBox(QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(entry->DisplayedName),
+        = Dialogs.messageBox(QStringLiteral("Вы действительно хотите удалить пресет \"%1\"?").arg(entry->DisplayedName),
                             QStringLiteral("Подтвердите удаление"), DialogIcon::Question, DialogButtons::YesNo);
     if (answer != DialogAnswer::Yes)
         return false;
     Delete(index);
-    UpdatePresetsList(-1);
-    if (PresetComboBox* combo = comboBox())
-        combo->setCurrentIndex(FindByName(PresetNameUser()));
     return true;
 }
 
@@ -141,50 +131,45 @@ int TPresets::FindByFileName(const QString& FileName) const
     return -1;
 }
 
-void TPresets::currentStateInto(TPresetEntry& entry) const
-{
-    if (!FHost)
-        return;
-    if (FPresetsType == ptEditor)
-        entry.ParamsEditor = FHost->editorStateFromForm();
-    else
-        entry.ParamsSave = FHost->saveStateFromForm();
-}
-
 bool TPresets::entryDiffers(const TPresetEntry& entry, const TPresetEntry& current) const
 {
     return FPresetsType == ptEditor ? EditorStatesDiffer(current.ParamsEditor, entry.ParamsEditor)
                                     : SaveStatesDiffer(current.ParamsSave, entry.ParamsSave);
 }
 
-int TPresets::FindByCurrentState() const
+int TPresets::FindByState(const TEditorParamState& State) const
 {
-    if (!FHost)
-        return -1;
     TPresetEntry current;
-    currentStateInto(current);
+    current.ParamsEditor = State;
+    return findByState(current);
+}
+
+int TPresets::FindByState(const TSaveParamState& State) const
+{
+    TPresetEntry current;
+    current.ParamsSave = State;
+    return findByState(current);
+}
+
+int TPresets::findByState(const TPresetEntry& current) const
+{
     for (int i = Count() - 1; i >= 0; --i)
         if (!entryDiffers(FPresets[size_t(i)], current))
             return i;
     return -1;
 }
 
-void TPresets::UpdatePresetsList(int SelectItem)
+void TPresets::UpdatePresetsList(PresetComboBox* Combo, int SelectItem) const
 {
-    if (FPresets.empty())
+    if (FPresets.empty() || !Combo)
         return;
-    PresetComboBox* combo = comboBox();
-    if (!combo)
-        return;
-    FHost->updateFlags().SetFlags(ufNoPresetSelect, true, true);
-    combo->clear();
+    Combo->clear();
     for (const TPresetEntry& e : FPresets)
-        combo->addItem(e.DisplayedName);
+        Combo->addItem(e.DisplayedName);
     if (SelectItem >= 0 && SelectItem < Count()) {
-        combo->setCurrentIndex(SelectItem);
-        combo->runChangeHandler();
+        Combo->setCurrentIndex(SelectItem);
+        Combo->runChangeHandler();
     }
-    FHost->updateFlags().ClearFlag(ufNoPresetSelect, false);
 }
 
 bool TPresets::ReadFromFile(const QString& FilePath)
@@ -240,12 +225,9 @@ bool TPresets::WriteToFile(int Index, const QString& FilePath)
     } else {
         path = FilePath;
         if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            if (FHost)
-                FHost->messageBox(QStringLiteral("Не удалось заменить уже существующий файл"),
-                                  QStringLiteral("Ошибка при записи пресета"), DialogIcon::Error, DialogButtons::Ok);
             if (appended)
                 FPresets.pop_back();
-            return false;
+            return false; // a file in the way that cannot be removed: the caller says so
         }
         e->FileName = QFileInfo(path).fileName();
     }
@@ -297,31 +279,43 @@ void TPresets::LoadFromDirectory(const QString& Path, bool WithClear)
     }
 }
 
-bool TPresets::CreateAndSave(bool AsStandard)
+int TPresets::CreateAndSave(const TEditorParamState& State, PresetDialogs& Dialogs, bool AsStandard)
 {
-    if (!FHost)
-        return false;
+    TPresetEntry values;
+    values.ParamsEditor = State;
+    return createAndSave(values, Dialogs, AsStandard);
+}
+
+int TPresets::CreateAndSave(const TSaveParamState& State, PresetDialogs& Dialogs, bool AsStandard)
+{
+    TPresetEntry values;
+    values.ParamsSave = State;
+    return createAndSave(values, Dialogs, AsStandard);
+}
+
+int TPresets::createAndSave(const TPresetEntry& values, PresetDialogs& Dialogs, bool AsStandard)
+{
     QString name;
     int replaceIndex = -1;
     for (;;) {
         name = QStringLiteral("Новый пресет");
-        if (!FHost->askPresetName(name) || name.isEmpty())
-            return false;
+        if (!Dialogs.askPresetName(name) || name.isEmpty())
+            return -1;
 
         const bool standardName = std::any_of(FPresets.begin(), FPresets.end(), [&](const TPresetEntry& e) {
             return e.IsStandard && sameTextAZ(e.DisplayedName, name);
         });
         if (standardName) {
-            if (FHost->messageBox(MsgStandardName(), CaptionNameConflict(), DialogIcon::Information,
+            if (Dialogs.messageBox(MsgStandardName(), CaptionNameConflict(), DialogIcon::Information,
                                   DialogButtons::OkCancel)
                 == DialogAnswer::Ok)
                 continue;
-            return false;
+            return -1;
         }
 
         const int sameName = FindByName(name);
         if (sameName >= 0) {
-            const DialogAnswer a = FHost->messageBox(MsgOverwrite(name), CaptionNameConflict(), DialogIcon::Question,
+            const DialogAnswer a = Dialogs.messageBox(MsgOverwrite(name), CaptionNameConflict(), DialogIcon::Question,
                                                      DialogButtons::YesNoCancel);
             if (a == DialogAnswer::Yes) {
                 replaceIndex = sameName;
@@ -329,14 +323,14 @@ bool TPresets::CreateAndSave(bool AsStandard)
             }
             if (a == DialogAnswer::No)
                 continue;
-            return false;
+            return -1;
         }
 
-        const int sameState = FindByCurrentState();
+        const int sameState = findByState(values);
         if (sameState >= 0 && !FPresets[size_t(sameState)].IsStandard) {
-            if (FHost->messageBox(MsgDuplicate(), CaptionDuplicate(), DialogIcon::Question, DialogButtons::YesNo)
+            if (Dialogs.messageBox(MsgDuplicate(), CaptionDuplicate(), DialogIcon::Question, DialogButtons::YesNo)
                 != DialogAnswer::Yes)
-                return false;
+                return -1;
             replaceIndex = sameState;
         }
         break;
@@ -348,7 +342,8 @@ bool TPresets::CreateAndSave(bool AsStandard)
     e.DisplayedName = name;
     e.ParamsType = FPresetsType;
     e.IsStandard = AsStandard;
-    currentStateInto(e);
+    e.ParamsEditor = values.ParamsEditor;
+    e.ParamsSave = values.ParamsSave;
 
     bool written = false;
     try {
@@ -358,14 +353,12 @@ bool TPresets::CreateAndSave(bool AsStandard)
         throw;
     }
     if (!written)
-        return false;
+        return -1;
     const QString newFile = e.FileName;
     // Replacing never rewrites the old file: the new preset has a new file, the old one is gone.
     if (replaceIndex >= 0)
         Delete(replaceIndex);
-    const int selected = FindByFileName(newFile);
-    UpdatePresetsList(selected);
-    return true;
+    return FindByFileName(newFile);
 }
 
 QString TPresets::GetPresetID(int Index) const

@@ -9,17 +9,16 @@
 
 namespace dravik::state {
 
-class StateHost;
 class PresetComboBox;
+class PresetDialogs;
 
 // A list of named presets of one type (editor or save), each but the two standard ones stored
 // in a ".dkpf" project file of its own in the list's preset directory. Entry 0 is always "Авто",
-// the last entry always "Пользовательский"; the list is shown in the bound combo box.
+// the last entry always "Пользовательский". The list takes and gives states as values; showing it
+// (UpdatePresetsList) and asking its questions (PresetDialogs) is the caller's choice.
 class TPresets {
 public:
-    // The host gives the combo box, the dialogs and the current state; it may be null for a
-    // list that is only read (the command line).
-    explicit TPresets(StateHost* host = nullptr) : FHost(host) { }
+    TPresets() = default;
 
     TParamsType PresetsType() const { return FPresetsType; }
     int Count() const { return int(FPresets.size()); }
@@ -30,7 +29,7 @@ public:
     const QString& PresetsPath() const { return FPresetsPath; }
 
     // Sets the type; with a non-empty path, rebuilds the list from the directory between the
-    // two standard entries and refills the combo box selecting "Авто".
+    // two standard entries.
     void Init(const QString& PresetsPath, TParamsType PresetType);
 
     void Clear() { FPresets.clear(); }
@@ -39,20 +38,23 @@ public:
     // Removes a non-standard entry and its file; positions outside the list and standard
     // entries are left alone.
     void Delete(int Index);
-    // The delete button of a preset list: asks the host whether to delete the preset of this
-    // name ("Подтвердите удаление"), then deletes it, refills the list and selects
-    // "Пользовательский". False when nothing was deleted (a standard preset, no answer Yes).
-    bool DeleteConfirmed(const QString& DisplayedName);
+    // The delete button of a preset list: asks whether to delete the preset of this name
+    // ("Подтвердите удаление"), then deletes it. False when nothing was deleted (a standard
+    // preset, no answer Yes).
+    bool DeleteConfirmed(const QString& DisplayedName, PresetDialogs& Dialogs);
 
     // Displayed names and file names compared ignoring the case of A to Z only; -1 when absent
     // or the name is empty.
     int FindByName(const QString& DisplayedName) const;
     int FindByFileName(const QString& FileName) const;
-    // The last entry whose state does not differ from the current one, standard entries
-    // included; -1 when none.
-    int FindByCurrentState() const;
+    // The last entry whose state does not differ from State (of the list's type), standard
+    // entries included; -1 when none.
+    int FindByState(const TEditorParamState& State) const;
+    int FindByState(const TSaveParamState& State) const;
 
-    void UpdatePresetsList(int SelectItem);
+    // Shows the list in Combo (null: nothing to do); with SelectItem in the list, selects it and
+    // runs the combo box's change handler once.
+    void UpdatePresetsList(PresetComboBox* Combo, int SelectItem) const;
 
     // Appends the entry stored in a preset file; false for a missing file. Raises
     // ProjectFileError for a file that cannot be opened or read.
@@ -65,9 +67,11 @@ public:
     // are skipped, so one damaged file does not hide the others.
     void LoadFromDirectory(const QString& Path, bool WithClear);
 
-    // Asks for a name and stores the current state as a new preset; see the cpp for the
-    // questions on the way. Raises ProjectFileError when the file cannot be written.
-    bool CreateAndSave(bool AsStandard = false);
+    // Asks for a name and stores State as a new preset; see the cpp for the questions on the
+    // way. The new entry's index, -1 when nothing was stored. Raises ProjectFileError when the
+    // file cannot be written.
+    int CreateAndSave(const TEditorParamState& State, PresetDialogs& Dialogs, bool AsStandard = false);
+    int CreateAndSave(const TSaveParamState& State, PresetDialogs& Dialogs, bool AsStandard = false);
 
     // "__DKDefaultPreset_AUTO", "__DKDefaultPreset_USER" or the entry's file name.
     QString GetPresetID(int Index) const;
@@ -84,11 +88,10 @@ public:
     static QString CaptionDuplicate();
 
 private:
-    PresetComboBox* comboBox() const;
-    void currentStateInto(TPresetEntry& entry) const;
+    int findByState(const TPresetEntry& current) const;
+    int createAndSave(const TPresetEntry& values, PresetDialogs& dialogs, bool asStandard);
     bool entryDiffers(const TPresetEntry& entry, const TPresetEntry& current) const;
 
-    StateHost* FHost = nullptr;
     TParamsType FPresetsType = ptEditor;
     std::vector<TPresetEntry> FPresets;
     QString FPresetsPath;

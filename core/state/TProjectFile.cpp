@@ -68,7 +68,7 @@ void TProjectFile::failOpen(ProjectFileError::Reason reason, const QString& mess
     throw ProjectFileError(reason, message);
 }
 
-bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bool AutoClose)
+bool TProjectFile::openStream(bool ReadOnly, bool CanCreate)
 {
     CloseFile();
     FileStream.setWriteHook(FWriteHook);
@@ -98,6 +98,13 @@ bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bo
     }
     FFileState = pfsOpen;
     FPosition = 0;
+    return true;
+}
+
+bool TProjectFile::OpenFile(bool ReadOnly, bool CanCreate, int OffsetFromEnd, bool AutoClose)
+{
+    if (!openStream(ReadOnly, CanCreate))
+        return false;
     const ExclusiveFile::Identity identity = FileStream.identity();
     if (FKeepDocument && identity.valid() && FLoaded.identity == identity && FLoaded.fileName == FFileName
         && FLoaded.offsetFromEnd == OffsetFromEnd) {
@@ -152,6 +159,7 @@ std::optional<QString> TProjectFile::readBlock(int OffsetFromEnd)
 
 void TProjectFile::loadBlock(int OffsetFromEnd)
 {
+    ++FDocumentLoads;
     const std::optional<QString> text = readBlock(OffsetFromEnd);
     if (text)
         FXML.LoadFromString(*text);
@@ -176,6 +184,23 @@ bool TProjectFile::ReadText(QString& Text)
 }
 
 
+
+bool TProjectFile::OpenFileText(bool CanCreate, QString& Text)
+{
+    if (!openStream(false, CanCreate))
+        return false;
+    FLoaded = {}; // the document in memory is not this version's
+    Text = readBlock(0).value_or(QString());
+    return true;
+}
+
+void TProjectFile::StoreText(const QString& Text)
+{
+    if (FFileState != pfsOpen || !FileStream.isOpen())
+        return;
+    storeText(Text, true);
+    FLoaded = {};
+}
 
 void TProjectFile::FlushXML(bool Rewrite)
 {

@@ -66,6 +66,17 @@ public:
     // reader that walks it (TSimploXML::Walk). Empty when the file holds no block; false when the
     // file is missing; raises as OpenFile does. The file is closed afterwards.
     bool ReadText(QString& Text);
+    // Opens the file for writing as OpenFile(false, CanCreate) does (waiting for other writers,
+    // raising the same errors), but gives the block's text instead of loading the document, for a
+    // writer that changes one element of a large file in its text; StoreText writes it back.
+    // The document in memory no longer stands for the file afterwards. False when the file is
+    // missing and CanCreate is false.
+    bool OpenFileText(bool CanCreate, QString& Text);
+    // Stores Text as the file's whole block (as FlushXML(true) does with the document's text).
+    void StoreText(const QString& Text);
+    // Counts the documents loaded from the file: a reader that indexes the document knows when
+    // the index is stale.
+    uint64_t DocumentLoads() const { return FDocumentLoads; }
     // Stores the document: at offset 0 (Rewrite) or behind the block that was read. Does nothing
     // unless the file is open; raises ProjectFileError when the file cannot be written.
     void FlushXML(bool Rewrite);
@@ -127,6 +138,7 @@ public:
 private:
     const TElementDocXML* findTag(TElementDocXML* parent, const QString& tagName) const;
     TElementDocXML* writeText(TElementDocXML* parent, const QString& tagName, QString text);
+    bool openStream(bool ReadOnly, bool CanCreate);
     void loadBlock(int OffsetFromEnd);
     void storeText(QString text, bool Rewrite);
     std::optional<QString> readBlock(int OffsetFromEnd);
@@ -140,6 +152,7 @@ private:
     ExclusiveFile::WriteHook FWriteHook;
     int FLockWaitMs = kLockWaitMs;
     bool FKeepDocument = false;
+    uint64_t FDocumentLoads = 0;
     // The version the document was read from or written to, with FPosition as it was then.
     struct Loaded {
         QString fileName;

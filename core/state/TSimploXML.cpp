@@ -374,7 +374,7 @@ void TSimploXML::Walk(QStringView Text, TXmlWalker& Walker)
     const qsizetype n = Text.size();
     qsizetype i = 0;
     const char16_t* d = Text.utf16();
-    while (i < n && !reader.done()) {
+    while (i < n && !reader.done() && !Walker.finished()) {
         if (d[i] != u'<') {
             // Texts and names are short: a plain loop beats a library call per item.
             qsizetype next = i + 1;
@@ -407,6 +407,7 @@ void TSimploXML::Walk(QStringView Text, TXmlWalker& Walker)
             ++close;
         if (close >= n)
             break; // an unterminated tag is never emitted
+        Walker.tagAt(i, close + 1);
         reader.item(Text.mid(i + 1, close - i - 1), true);
         i = close + 1;
     }

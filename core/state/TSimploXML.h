@@ -19,6 +19,10 @@ public:
     virtual void text(QStringView text) = 0;
     // The element open now ends.
     virtual void close() = 0;
+    // Where the tag about to be reported (opening or closing) lies in the text: [Start, End).
+    virtual void tagAt(qsizetype /*Start*/, qsizetype /*End*/) { }
+    // True once the walker needs nothing more of the text: the walk stops there.
+    virtual bool finished() const { return false; }
 };
 
 // The minimal XML document of a project file. It owns an unnamed top node whose first child is

@@ -343,8 +343,6 @@ void TEditorWindowTest::presetSaveAndDeleteThroughTheDialogs()
     QCOMPARE(w.presets()->currentText(), QStringLiteral("Тёплый вечер"));
     QVERIFY(page->ButtonEditorPresetDelete()->isEnabled());
     QCOMPARE(int(QDir(presetDir).entryList({QStringLiteral("*.dkpf")}, QDir::Files).size()), filesBefore + 1);
-    QVERIFY(!w.helper.UpdateFlags().IsFrozen());
-    QCOMPARE(w.helper.UpdateFlags().FlagsNoUpd(), 0u);
 
     // Delete, after its question.
     w.button("ButtonEditorPresetDelete")->click();
@@ -356,6 +354,11 @@ void TEditorWindowTest::presetSaveAndDeleteThroughTheDialogs()
     QCOMPARE(int(QDir(presetDir).entryList({QStringLiteral("*.dkpf")}, QDir::Files).size()), filesBefore);
     // The controls keep what they showed.
     QCOMPARE(w.bar("TrackBarContrast")->value(), 35);
+    // Saving and deleting a preset leave the editor taking changes: the next one is recorded.
+    const int historyBefore = w.helper.HistoryManager().Count();
+    w.bar("TrackBarContrast")->setValue(20);
+    QVERIFY(w.waitIdle());
+    QCOMPARE(w.helper.HistoryManager().Count(), historyBefore + 1);
 }
 
 void TEditorWindowTest::pageChangesKeepThePhotograph()

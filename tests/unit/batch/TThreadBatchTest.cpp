@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "../state/FakeStateHost.h"
 #include "DngFixture.h"
 #include "ImageCompare.h"
 #include "batch/TThreadBatch.h"
@@ -296,20 +295,15 @@ TEST_F(BatchRun, CameraModeAndAPresetNamedAutoArePlainDevelopmentWithBlackLevelZ
 // Own settings: the photograph's whole remembered state, as the editor would save it.
 TEST_F(BatchRun, OwnSettingsApplyLevelsCropAndRotation)
 {
-    state::test::FakeStateHost host;
-    state::TPresets presets(&host);
-    presets.Init(appData + "Presets/", state::ptEditor);
     {
-        state::TParamsLastUsed memory(appData, &host, &presets);
+        state::TParamsLastUsed memory(appData);
         ASSERT_TRUE(memory.OpenDirectory(src));
-        host.editorCombo.setCurrentIndex(presets.FindByName(state::PresetNameUser()));
         state::TEditorParamState st = cameraState();
         st.FlipRel = 1;                                // a quarter turn: 96 x 64 becomes 64 x 96
         st.CropRect = {0.0f, 0.25f, 0.5f, 0.75f};      // then half of each side: 32 x 48
         st.Levels.f_high_output = {128, 255, 255, 255, 255}; // nothing brighter than 128
         st.Brightness = 10;
-        host.editor = st;
-        ASSERT_TRUE(memory.SetParamsForFile("a.dng"));
+        ASSERT_TRUE(memory.SetParamsForFile("a.dng", st));
     }
     run(config({"a.dng", "b.dng"}, TProcessingMode::OwnSettings));
     ASSERT_EQ(outcomesInListOrder(), (std::vector{TFileOutcome::Written, TFileOutcome::Written}));

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "../state/FakeStateHost.h"
 #include "FolderFixture.h"
 #include "TestSamples.h"
 #include "browse/ThumbnailMaker.h"
@@ -38,14 +37,10 @@ struct Scratch {
     // Stores State (or "Авто" when null) for Photo as the editor does.
     bool store(const QString& Photo, const TEditorParamState* State)
     {
-        dravik::state::test::FakeStateHost host;
-        host.editorCombo.items = {QStringLiteral("Авто"), QStringLiteral("Пользовательский")};
-        host.editorCombo.index = State ? 1 : 0;
-        if (State)
-            host.editor = *State;
-        TParamsLastUsed memory(appData, &host);
+        TParamsLastUsed memory(appData);
         memory.OpenDirectory(photos);
-        return memory.SetParamsForFile(Photo);
+        return State ? memory.SetParamsForFile(Photo, *State)
+                     : memory.SetParamsForFile(Photo, TEditorParamState(), dravik::state::PresetIdAuto());
     }
     QStringList cached() const
     {

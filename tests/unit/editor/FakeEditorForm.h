@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../state/FakeStateHost.h"
+#include "../state/FakePresetViews.h"
 #include "editor/TEditorForm.h"
 #include "editor/TMainHelper.h"
 
@@ -11,11 +11,7 @@ namespace dravik::editor::test {
 // CB_EditorPreset does.
 class FakeEditorForm : public TEditorForm {
 public:
-    explicit FakeEditorForm(TMainHelper& helper)
-        : combo(helper.UpdateFlags())
-    {
-        combo.helper = &helper;
-    }
+    explicit FakeEditorForm(TMainHelper& helper) { combo.helper = &helper; }
 
     void setBlackLevelMinimum(int32_t m) override { blackMinimum = m; }
     state::PresetComboBox* presetComboBox(state::TParamsType type) override
@@ -25,7 +21,6 @@ public:
 
     // The combo box's change handler, wired as the window wires it.
     struct Combo : state::test::FakeComboBox {
-        using FakeComboBox::FakeComboBox;
         TMainHelper* helper = nullptr;
         void runChangeHandler() override
         {

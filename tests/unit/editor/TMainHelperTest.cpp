@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "EventLoopWait.h"
@@ -96,7 +99,7 @@ protected:
         helper->setChangeDelay(30);
         form = std::make_unique<editor::test::FakeEditorForm>(*helper);
         helper->setForm(form.get());
-        helper->PresetsEditor().Init(tmp.filePath("presets"), state::ptEditor);
+        helper->InitPresets(state::ptEditor, tmp.filePath("presets"));
         spy = std::make_unique<Spy>(*helper);
     }
 
@@ -430,6 +433,80 @@ TEST_F(EditorController, RememberedStateComesBackAndMatchesTheCommandLine)
     EXPECT_EQ(form->combo.currentText(), state::PresetNameUser());
     EXPECT_EQ(helper->HistoryManager().Count(), 0);
     EXPECT_TRUE(*helper->ViewImage() == shown);
+}
+
+// The per-folder memory is written on its own thread: while a write is held there the UI thread
+// goes on processing events, paramsStored comes only once each write is on disk, in order, and a
+// change still waiting when the controller goes is stored all the same.
+TEST_F(EditorController, TheFolderMemoryIsWrittenOffTheUIThread)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    const int storedBefore = spy->stored.size();
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int entered = 0;
+    std::thread::id writer;
+    TMainHelper::setMemoryWriteHookForTests([&](const QString&) {
+        std::unique_lock lock(m);
+        ++entered;
+        writer = std::this_thread::get_id();
+        cv.wait(lock, [&] { return open; });
+    });
+    auto release = [&] {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    };
+    struct Unhook {
+        std::function<void()> release;
+        ~Unhook()
+        {
+            release();
+            TMainHelper::setMemoryWriteHookForTests({});
+        }
+    } unhook {release};
+    auto enteredCount = [&] {
+        std::lock_guard lock(m);
+        return entered;
+    };
+    // What the memory holds each time paramsStored says so.
+    std::vector<int> onDisk;
+    QObject::connect(helper.get(), &TMainHelper::paramsStored, [&](const QString& p) {
+        const auto stored = state::TParamsLastUsed(tmp.filePath("appdata")).ReadStoredParams(p);
+        onDisk.push_back(stored ? stored->State.Brightness : -1);
+    });
+
+    change(EditorValue::Brightness, 25);
+    ASSERT_TRUE(waitUntil([&] { return enteredCount() == 1; }, 30000)); // held on the writer
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    EXPECT_TRUE(waitUntil([&] { return fired; }, 5000)) << "the UI thread waits for the disk";
+    EXPECT_NE(writer, std::this_thread::get_id());
+    EXPECT_EQ(spy->stored.size(), storedBefore);
+    EXPECT_TRUE(helper->IsChangePending());
+
+    // A second change while the first write is held: it lands after it, and last.
+    change(EditorValue::Brightness, 40);
+    ASSERT_TRUE(waitUntil([&] { return helper->HistoryManager().Count() == 2 && !helper->IsBusy(); }));
+    release();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(onDisk, (std::vector<int> {25, 40}));
+    EXPECT_EQ(spy->stored.size(), storedBefore + 2);
+    EXPECT_TRUE(helper->ParamsLastUsed().ParamsForFileExists(QFileInfo(path).fileName()));
+
+    // A change still inside its delay when the controller goes is stored before it is gone.
+    helper->setChangeDelay(600000);
+    change(EditorValue::Brightness, 55);
+    ASSERT_TRUE(waitUntil([&] { return !helper->IsBusy(); }));
+    helper.reset();
+    const auto stored = state::TParamsLastUsed(tmp.filePath("appdata")).ReadStoredParams(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->State.Brightness, 55);
 }
 
 // A development made pointless by a newer change is stopped through its stop token.

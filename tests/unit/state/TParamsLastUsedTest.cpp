@@ -18,15 +18,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "FakeStateHost.h"
+#include "FakePresetViews.h"
 #include "state/ExclusiveFile.h"
 #include "state/ParamStateXML.h"
+#include "state/TPresetEntry.h"
 #include "state/TParamsLastUsed.h"
 #include "state/TPresets.h"
 #include "state/TProjectFile.h"
 
 using namespace dravik::state;
-using dravik::state::test::FakeStateHost;
+using dravik::state::test::FakePresetViews;
 
 namespace {
 
@@ -42,10 +43,31 @@ TEditorParamState handState(int brightness)
     return s;
 }
 
+// The stored state of a photograph, when one can be read.
+bool storedInto(TParamsLastUsed& m, const QString& name, TEditorParamState& out)
+{
+    const std::optional<StoredPhotoParams> stored = m.GetParamsForFile(name);
+    if (!stored || !stored->HasState)
+        return false;
+    out = stored->State;
+    return true;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A data file holding Text as its block, written from scratch.
+QByteArray blockBytes(const QString& text)
+{
+    QByteArray bytes;
+    const int32_t n = int32_t(text.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    bytes.append(QByteArray(8, '\0'));
+    return bytes;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -82,21 +104,18 @@ public:
     QString fallbackFile() const { return appData + "ZelmarRAWParams.dat"; }
     std::unique_ptr<TParamsLastUsed> makeMemory()
     {
-        return std::make_unique<TParamsLastUsed>(appData, &host, &presets);
+        return std::make_unique<TParamsLastUsed>(appData);
     }
-    void selectPreset(const QString& name) { host.editorCombo.setCurrentIndex(presets.FindByName(name)); }
     // Stores a hand-edited state for a photograph, as the editor controller does.
     bool editByHand(TParamsLastUsed& m, const QString& file, int brightness)
     {
-        selectPreset("Пользовательский");
-        host.editor = handState(brightness);
-        return m.SetParamsForFile(file);
+        return m.SetParamsForFile(file, handState(brightness), PresetIdUser());
     }
 
     QTemporaryDir tmp;
     QString photos, appData, presetDir;
-    FakeStateHost host;
-    TPresets presets {&host};
+    FakePresetViews host;
+    TPresets presets;
 };
 
 } // namespace
@@ -129,16 +148,16 @@ TEST_F(ParamsLastUsed, HandEditedStateComesBackAfterARestart)
     });
     EXPECT_FALSE(QFileInfo::exists(fallbackFile()) && readAll(fallbackFile()).size() > 12);
 
-    // A restart: the controls hold something else, the preset box shows "Авто".
-    host.editor = TEditorParamState();
-    host.editorCombo.setCurrentIndex(0);
+    // A restart.
     auto m = makeMemory();
     ASSERT_TRUE(m->OpenDirectory(photos));
     EXPECT_TRUE(m->ParamsForFileExists("IMG 0412.CR2"));
     EXPECT_FALSE(m->IsFileWasSaved("IMG 0412.CR2"));
-    ASSERT_TRUE(m->GetParamsForFile(photos + "IMG 0412.CR2"));
-    EXPECT_TRUE(host.editor == handState(25));
-    EXPECT_EQ(host.editorCombo.currentText(), "Пользовательский");
+    const std::optional<StoredPhotoParams> stored = m->GetParamsForFile(photos + "IMG 0412.CR2");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->HasState);
+    EXPECT_TRUE(stored->State == handState(25));
+    EXPECT_EQ(stored->PresetID, PresetIdUser());
     EXPECT_FALSE(m->GetParamsForFile("IMG_9999.CR2")); // nothing stored
 }
 
@@ -146,8 +165,7 @@ TEST_F(ParamsLastUsed, AutoPresetStoresNoParameters)
 {
     auto m = makeMemory();
     ASSERT_TRUE(editByHand(*m, photos + "A.NEF", 5));
-    selectPreset("Авто");
-    ASSERT_TRUE(m->SetParamsForFile("A.NEF"));
+    ASSERT_TRUE(m->SetParamsForFile("A.NEF", handState(6), PresetIdAuto()));
     EXPECT_FALSE(m->ParamsForFileExists("A.NEF"));
     inspect(dataFile(), [](TProjectFile& f) {
         TElementDocXML* photo = f.GetElementXML("A.NEF", f.GetElementXML("CurrentDirectory"));
@@ -160,38 +178,36 @@ TEST_F(ParamsLastUsed, AutoPresetStoresNoParameters)
     ASSERT_TRUE(again->OpenDirectory(photos));
     EXPECT_FALSE(again->ParamsForFileExists("A.NEF"));
     TEditorParamState out;
-    EXPECT_FALSE(again->GetParamsForFile("A.NEF", &out));
+    EXPECT_FALSE(storedInto(*again, "A.NEF", out));
 }
 
 TEST_F(ParamsLastUsed, PresetIdentifierSelectsThePresetWhileItExists)
 {
-    host.editor = handState(70);
     host.names = {"Яркий"};
-    ASSERT_TRUE(presets.CreateAndSave());
-    const QString presetFile = presets.Entry(1)->FileName;
+    const int made = presets.CreateAndSave(handState(70), host);
+    ASSERT_GE(made, 0);
+    const QString presetFile = presets.Entry(made)->FileName;
     auto m = makeMemory();
-    selectPreset("Яркий");
-    ASSERT_TRUE(m->SetParamsForFile(photos + "B.ARW"));
+    ASSERT_TRUE(m->SetParamsForFile(photos + "B.ARW", handState(70), presets.GetPresetID(made)));
 
-    host.editorCombo.setCurrentIndex(0);
-    host.editor = TEditorParamState();
+    // The preset's identifier comes back with the state.
     auto m2 = makeMemory();
-    ASSERT_TRUE(m2->GetParamsForFile(photos + "B.ARW"));
-    EXPECT_EQ(host.editorCombo.currentText(), "Яркий");
-    EXPECT_TRUE(host.editor == TEditorParamState()); // the preset's own change handler applies it
-
-    // With an output record the stored state comes back whatever the preset.
+    const std::optional<StoredPhotoParams> stored = m2->GetParamsForFile(photos + "B.ARW");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->PresetID, presetFile);
+    EXPECT_EQ(presets.FindByFileName(stored->PresetID), made);
     TEditorParamState out;
-    ASSERT_TRUE(m2->GetParamsForFile("B.ARW", &out));
+    ASSERT_TRUE(storedInto(*m2, "B.ARW", out));
     EXPECT_TRUE(out == handState(70));
 
-    presets.Delete(presets.FindByName("Яркий"));
+    // Once the preset is gone the identifier names nothing, and the state is what comes back.
+    presets.Delete(made);
     ASSERT_FALSE(QFileInfo::exists(presetDir + presetFile));
-    presets.UpdatePresetsList(0);
     auto m3 = makeMemory();
-    ASSERT_TRUE(m3->GetParamsForFile(photos + "B.ARW"));
-    EXPECT_TRUE(host.editor == handState(70));
-    EXPECT_EQ(host.editorCombo.currentText(), "Пользовательский");
+    const std::optional<StoredPhotoParams> again = m3->GetParamsForFile(photos + "B.ARW");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(presets.FindByFileName(again->PresetID), -1);
+    EXPECT_TRUE(again->State == handState(70));
 }
 
 TEST_F(ParamsLastUsed, BrowsingCreatesNothingAndTheSaveMarkCreatesTheFile)
@@ -202,7 +218,9 @@ TEST_F(ParamsLastUsed, BrowsingCreatesNothingAndTheSaveMarkCreatesTheFile)
     EXPECT_FALSE(browser->OpenDirectory(photos));       // already open
     EXPECT_FALSE(browser->OpenDirectory(photos + "/"));  // the same with another delimiter
     EXPECT_FALSE(browser->OpenDirectory(tmp.path() + "/missing"));
-    EXPECT_FALSE(browser->SetParamsForFile("X.CR2"));    // no editor to take a state from
+    browser->CloseDirectory();
+    EXPECT_FALSE(browser->SetParamsForFile("X.CR2", handState(1))); // a bare name, no folder open
+    ASSERT_TRUE(browser->OpenDirectory(photos));
 
     ASSERT_TRUE(browser->SetSavedFlagForFile("C.CR3", true));
     EXPECT_TRUE(browser->IsFileWasSaved("c.cr3"));
@@ -259,7 +277,6 @@ TEST_F(ParamsLastUsed, UnwritableFolderFallsBackSilently)
         c.makeUnwritable(*this, *m);
         ASSERT_TRUE(editByHand(*m, photos + "D.DNG", 33));
         ASSERT_TRUE(m->SetSavedFlagForFile("D.DNG", true));
-        EXPECT_TRUE(host.messages.empty());
         EXPECT_FALSE(QFileInfo(dataFile()).isFile());
         ASSERT_TRUE(QFileInfo(fallbackFile()).isFile());
         const QString key = TParamsLastUsed::FolderKey(photos);
@@ -276,7 +293,7 @@ TEST_F(ParamsLastUsed, UnwritableFolderFallsBackSilently)
         EXPECT_TRUE(again->ParamsForFileExists("D.DNG"));
         EXPECT_TRUE(again->IsFileWasSaved("D.DNG"));
         TEditorParamState out;
-        ASSERT_TRUE(again->GetParamsForFile("D.DNG", &out));
+        ASSERT_TRUE(storedInto(*again, "D.DNG", out));
         EXPECT_TRUE(out == handState(33));
     }
 }
@@ -292,9 +309,9 @@ TEST_F(ParamsLastUsed, FallbackKeepsEveryUnwritableFolder)
     ASSERT_TRUE(m->OpenDirectory(photos));
     EXPECT_TRUE(m->ParamsForFileExists("1.CR2"));
     TEditorParamState out;
-    ASSERT_TRUE(m->GetParamsForFile(photos + "1.CR2", &out));
+    ASSERT_TRUE(storedInto(*m, photos + "1.CR2", out));
     EXPECT_EQ(out.Brightness, 1);
-    ASSERT_TRUE(m->GetParamsForFile(second + "2.CR2", &out));
+    ASSERT_TRUE(storedInto(*m, second + "2.CR2", out));
     EXPECT_EQ(out.Brightness, 2);
     // Browsing a writable, never edited folder does not touch the fallback's contents.
     const QByteArray before = readAll(fallbackFile());
@@ -394,10 +411,8 @@ TEST_F(ParamsLastUsed, DamagedFallbackAndSaveParamsFilesAreReplacedNotFatal)
     EXPECT_EQ(readAll(fallbackFile() + ".damaged"), "garbage garbage garbage");
 
     EXPECT_FALSE(m->ReadLastSaveParams());
-    EXPECT_EQ(host.savePastes, 0);
-    host.save = StandardAutoSaveState();
-    EXPECT_TRUE(m->WriteLastSaveParams());
-    EXPECT_TRUE(m->ReadLastSaveParams());
+    EXPECT_TRUE(m->WriteLastSaveParams(StandardAutoSaveState()));
+    EXPECT_TRUE(m->ReadLastSaveParams() == StandardAutoSaveState());
 }
 
 TEST_F(ParamsLastUsed, AStoreWaitsForAHeldFileAndIsFoundAgain)
@@ -431,7 +446,7 @@ TEST_F(ParamsLastUsed, AStoreWaitsForAHeldFileAndIsFoundAgain)
     ASSERT_TRUE(fresh->OpenDirectory(photos));
     EXPECT_TRUE(fresh->ParamsForFileExists("I.CR2"));
     TEditorParamState out;
-    ASSERT_TRUE(fresh->GetParamsForFile("I.CR2", &out));
+    ASSERT_TRUE(storedInto(*fresh, "I.CR2", out));
     EXPECT_TRUE(out == handState(2));
 
     // Held past the whole wait: the store reports failure, claims no mark, and leaves nothing
@@ -464,13 +479,9 @@ TEST_F(ParamsLastUsed, ReadersNeverMissStoredSettingsWhileWritersStore)
     std::atomic<bool> stop {false};
     std::atomic<int> edits {0};
     std::thread editor([&] {
-        // Its own host: the fixture's belongs to this thread's readers' neighbour.
-        FakeStateHost ownHost;
-        ownHost.editorCombo.setCurrentIndex(presets.FindByName("Пользовательский"));
-        TParamsLastUsed m(appData, &ownHost, &presets);
+        TParamsLastUsed m(appData);
         for (int i = 0; !stop; ++i) {
-            ownHost.editor = handState(1000 + i);
-            if (m.SetParamsForFile(photos + QStringLiteral("Q%1.CR2").arg(i % 5)))
+            if (m.SetParamsForFile(photos + QStringLiteral("Q%1.CR2").arg(i % 5), handState(1000 + i)))
                 ++edits;
         }
     });
@@ -484,7 +495,7 @@ TEST_F(ParamsLastUsed, ReadersNeverMissStoredSettingsWhileWritersStore)
                 for (int i = 0; i < kPhotos; ++i) {
                     const QString name = QStringLiteral("P%1.CR2").arg(i);
                     TEditorParamState out;
-                    if (!batch.ParamsForFileExists(name) || !batch.GetParamsForFile(name, &out))
+                    if (!batch.ParamsForFileExists(name) || !storedInto(batch, name, out))
                         ++missing;
                     else if (out.Brightness != i)
                         ++wrong;
@@ -523,15 +534,10 @@ TEST_F(ParamsLastUsed, TwoProcessesStoringAtOnceLoseNoEntry)
             char c;
             if (::read(go[0], &c, 1) != 0) // the parent closing its end starts both at once
                 _exit(3);
-            FakeStateHost childHost;
-            TPresets childPresets {&childHost};
-            childPresets.Init(presetDir, ptEditor);
-            childHost.editorCombo.setCurrentIndex(childPresets.FindByName("Пользовательский"));
-            TParamsLastUsed m(appData, &childHost, &childPresets);
+            TParamsLastUsed m(appData);
             int failures = 0;
             for (int i = 0; i < kEach; ++i) {
-                childHost.editor = handState(i);
-                if (!m.SetParamsForFile(photos + QStringLiteral("%1%2.CR2").arg(QLatin1String(prefix)).arg(i)))
+                if (!m.SetParamsForFile(photos + QStringLiteral("%1%2.CR2").arg(QLatin1String(prefix)).arg(i), handState(i)))
                     ++failures;
             }
             _exit(failures == 0 ? 0 : 1);
@@ -552,7 +558,7 @@ TEST_F(ParamsLastUsed, TwoProcessesStoringAtOnceLoseNoEntry)
             const QString name = QStringLiteral("%1%2.CR2").arg(QLatin1String(prefix)).arg(i);
             TEditorParamState out;
             EXPECT_TRUE(m->ParamsForFileExists(name)) << name.toStdString();
-            ASSERT_TRUE(m->GetParamsForFile(name, &out)) << name.toStdString();
+            ASSERT_TRUE(storedInto(*m, name, out)) << name.toStdString();
             EXPECT_EQ(out.Brightness, i);
         }
     }
@@ -580,7 +586,7 @@ TEST_F(ParamsLastUsed, ReadOnlyFolderIsReadInPlaceAndEditsGoToTheFallback)
     ASSERT_TRUE(batch.OpenDirectory(photos));
     TEditorParamState out;
     ASSERT_TRUE(batch.ParamsForFileExists("R1.CR2"));
-    ASSERT_TRUE(batch.GetParamsForFile("R1.CR2", &out));
+    ASSERT_TRUE(storedInto(batch, "R1.CR2", out));
     EXPECT_EQ(out.Brightness, 11);
     const auto stored = TParamsLastUsed(appData).ReadStoredParams(photos + "R2.CR2");
     ASSERT_TRUE(stored.has_value());
@@ -597,7 +603,7 @@ TEST_F(ParamsLastUsed, ReadOnlyFolderIsReadInPlaceAndEditsGoToTheFallback)
     TParamsLastUsed reader(appData);
     ASSERT_TRUE(reader.OpenDirectory(photos));
     for (const auto& [name, brightness] : {std::pair {"R1.CR2", 21}, {"R2.CR2", 12}, {"R3.CR2", 23}}) {
-        ASSERT_TRUE(reader.GetParamsForFile(name, &out)) << name;
+        ASSERT_TRUE(storedInto(reader, name, out)) << name;
         EXPECT_EQ(out.Brightness, brightness) << name;
         const auto s = TParamsLastUsed(appData).ReadStoredParams(photos + name);
         ASSERT_TRUE(s.has_value()) << name;
@@ -659,11 +665,7 @@ TEST_F(ParamsLastUsed, FolderMarksFollowTheDocumentRules)
         "</CurrentDirectory>"
         "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>" // only the first
         "</Parameters><I.CR2><Edited>-1</Edited></I.CR2>");
-    QByteArray bytes;
-    const int32_t n = int32_t(text.size());
-    bytes.append(reinterpret_cast<const char*>(&n), 4);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    bytes.append(QByteArray(8, '\0'));
+    const QByteArray bytes = blockBytes(text);
     writeBytes(dataFile(), bytes);
 
     struct Case {
@@ -721,6 +723,104 @@ TEST_F(ParamsLastUsed, ReadStoredParamsChangesNothing)
     EXPECT_EQ(fromFallback->State.Brightness, 13);
 }
 
+// A store rewrites the photograph's element in the file's text instead of the whole document:
+// the file must come out as the document's own rewrite would leave it, to the byte for a file
+// this program wrote, and as the same document for any other.
+TEST_F(ParamsLastUsed, AStoreLeavesTheFileAsTheDocumentsRewriteWould)
+{
+    // What the document's way makes of Original after storing State for Photo.
+    auto expected = [&](const QByteArray& original, const QString& photo, const TEditorParamState& state) {
+        const QString path = tmp.path() + "/expected.dat";
+        writeBytes(path, original);
+        TProjectFile f;
+        f.SetFileName(path);
+        EXPECT_TRUE(f.OpenFile(false, false));
+        TElementDocXML* folder = f.GetElementXML("CurrentDirectory");
+        TElementDocXML* element = f.GetElementXML(photo, folder);
+        if (!element)
+            element = f.AddElementXML(photo, folder);
+        f.WriteString(element, "PresetID", PresetIdUser());
+        f.WriteBoolean(element, "Edited", true);
+        WriteEditorState(state, &f, element);
+        f.FlushXML(true);
+        f.CloseFile();
+        return readAll(path);
+    };
+    auto documentText = [](const QString& path) {
+        TProjectFile f;
+        f.SetFileName(path);
+        return f.OpenFile(true, false) ? f.XML().AsString() : QString();
+    };
+
+    // A file as this program writes it.
+    {
+        TProjectFile f;
+        f.SetFileName(dataFile());
+        ASSERT_TRUE(f.OpenFile(false, true));
+        TElementDocXML* dir = f.AddElementXML("CurrentDirectory", f.AddElementXML("Parameters"));
+        for (int i = 0; i < 40; ++i) {
+            TElementDocXML* photo = f.AddElementXML(QStringLiteral("P%1.CR2").arg(i), dir);
+            f.WriteString(photo, "PresetID", PresetIdUser());
+            f.WriteBoolean(photo, "Edited", true);
+            WriteEditorState(handState(i), &f, photo);
+            if (i % 3 == 0)
+                f.WriteBoolean(photo, "Saved", true);
+        }
+        f.FlushXML(true);
+        f.CloseFile();
+    }
+    for (const char* photo : {"P0.CR2", "P17.CR2", "P39.CR2", "New <1>.CR2"}) {
+        SCOPED_TRACE(photo);
+        const QByteArray before = readAll(dataFile());
+        auto m = makeMemory();
+        ASSERT_TRUE(m->SetParamsForFile(photos + photo, handState(77)));
+        EXPECT_EQ(readAll(dataFile()), expected(before, photo, handState(77)));
+    }
+
+    // A file with what this program never writes (CDATA, escaped and blank-led names, a second
+    // folder element): the same document as the document's way gives.
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Parameters>"
+        "<CurrentDirectory>"
+        "<A.CR2><Saved>-1</Saved><Edited><![CDATA[<-1>]]></Edited></A.CR2>"
+        "<E&lt;1.CR2><Edited>true</Edited></E&lt;1.CR2>"
+        "<G.CR2>\n  <Edited> </Edited></G.CR2>"
+        "</CurrentDirectory>"
+        "<CurrentDirectory><H.CR2><Edited>-1</Edited></H.CR2></CurrentDirectory>"
+        "</Parameters>");
+    const QByteArray bytes = blockBytes(text);
+    for (const char* photo : {"E<1.CR2", "G.CR2", "H.CR2", "A.CR2"}) {
+        SCOPED_TRACE(photo);
+        writeBytes(dataFile(), bytes);
+        auto m = makeMemory();
+        ASSERT_TRUE(m->SetParamsForFile(photos + photo, handState(5)));
+        const QString path = tmp.path() + "/expected.dat";
+        writeBytes(path, expected(bytes, photo, handState(5)));
+        EXPECT_EQ(documentText(dataFile()), documentText(path));
+        EXPECT_TRUE(m->GetParamsForFile(photos + photo)->State == handState(5));
+    }
+}
+
+// ReadStoredParams reads a data file once per version of it, and follows every new version.
+TEST_F(ParamsLastUsed, ReadStoredParamsFollowsTheFile)
+{
+    const TParamsLastUsed reader(appData);
+    auto m = makeMemory();
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 12));
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 12);
+    EXPECT_FALSE(reader.ReadStoredParams(photos + "N.CR2").has_value());
+    ASSERT_TRUE(editByHand(*m, photos + "K.CR2", 14));
+    ASSERT_TRUE(editByHand(*m, photos + "N.CR2", 3));
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 14);
+    EXPECT_EQ(reader.ReadStoredParams(photos + "N.CR2")->State.Brightness, 3);
+    // Another folder's file, and back.
+    const QString other = tmp.path() + "/Other/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(editByHand(*m, other + "K.CR2", 40));
+    EXPECT_EQ(reader.ReadStoredParams(other + "K.CR2")->State.Brightness, 40);
+    EXPECT_EQ(reader.ReadStoredParams(photos + "K.CR2")->State.Brightness, 14);
+}
+
 TEST_F(ParamsLastUsed, LastSaveParameters)
 {
     auto m = makeMemory();
@@ -729,20 +829,18 @@ TEST_F(ParamsLastUsed, LastSaveParameters)
     s.ImgFormat = ifPNG;
     s.SizeSetPixels = true;
     s.SizePixels = {1920, 1080};
-    host.save = s;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(m->WriteLastSaveParams());
+        ASSERT_TRUE(m->WriteLastSaveParams(s));
     inspect(appData + "SaveParams.dat", [](TProjectFile& f) {
         TElementDocXML* root = f.GetRoot();
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->Name(), "LastSaveParameters");
         EXPECT_EQ(root->Count(), 11);
     });
-    host.save = TSaveParamState();
     auto restarted = makeMemory();
-    ASSERT_TRUE(restarted->ReadLastSaveParams());
-    EXPECT_TRUE(host.save == s);
-    EXPECT_TRUE(restarted->SaveParams() == s);
+    const std::optional<TSaveParamState> read = restarted->ReadLastSaveParams();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == s);
 }
 
 TEST_F(ParamsLastUsed, FolderKeyAndFullPaths)

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "FakeStateHost.h"
+#include "FakePresetViews.h"
 #include "state/ParamStateXML.h"
 #include "state/TPresets.h"
 #include "state/TProjectFile.h"
 
 using namespace dravik::state;
-using dravik::state::test::FakeStateHost;
+using dravik::state::test::FakePresetViews;
 
 namespace {
 
@@ -58,8 +58,8 @@ protected:
 
     QTemporaryDir tmp;
     QString dir;
-    FakeStateHost host;
-    TPresets presets {&host};
+    FakePresetViews host;
+    TPresets presets;
 };
 
 } // namespace
@@ -68,18 +68,18 @@ TEST_F(Presets, FreshListHoldsTheTwoStandardEntriesWithAutoSelected)
 {
     presets.Init(dir, ptEditor);
     EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Пользовательский"}));
+    EXPECT_TRUE(host.editorCombo.items.isEmpty()); // the list shows itself only when asked
+    presets.UpdatePresetsList(&host.editorCombo, 0);
     EXPECT_EQ(host.editorCombo.items, (QStringList {"Авто", "Пользовательский"}));
     EXPECT_EQ(host.editorCombo.index, 0);
-    // The change handler ran once, while flag 4 told it the change is not the user's.
+    // The change handler ran once with the selection; refilling without one selects nothing.
     ASSERT_EQ(host.editorCombo.handlerRuns, (std::vector<int> {0}));
-    EXPECT_EQ(host.editorCombo.flagsAtHandler, (std::vector<uint32_t> {ufNoPresetSelect}));
-    EXPECT_EQ(host.flags.FlagsNoUpd(), 0u);
-    // Refilling works even while the flags are frozen, and leaves other bits alone.
-    host.flags.SetFlags(ufFrozen | ufNoHistory, true, false);
-    presets.UpdatePresetsList(1);
-    EXPECT_EQ(host.editorCombo.flagsAtHandler.back(), uint32_t(ufFrozen | ufNoHistory | ufNoPresetSelect));
-    EXPECT_EQ(host.flags.FlagsNoUpd(), uint32_t(ufFrozen | ufNoHistory | ufNoPresetSelect)); // frozen: not cleared
-    host.flags.SetFlags(0, true, false);
+    presets.UpdatePresetsList(&host.editorCombo, 1);
+    presets.UpdatePresetsList(&host.editorCombo, -1);
+    presets.UpdatePresetsList(nullptr, 0);
+    EXPECT_EQ(host.editorCombo.handlerRuns, (std::vector<int> {0, 1}));
+    EXPECT_EQ(host.editorCombo.index, -1);
+    EXPECT_EQ(host.editorCombo.items, (QStringList {"Авто", "Пользовательский"}));
     EXPECT_TRUE(presets.Entry(0)->IsStandard);
     EXPECT_TRUE(presets.Entry(1)->IsStandard);
     EXPECT_EQ(presets.Entry(2), nullptr);
@@ -87,14 +87,15 @@ TEST_F(Presets, FreshListHoldsTheTwoStandardEntriesWithAutoSelected)
     EXPECT_EQ(presets.GetPresetID(0), "__DKDefaultPreset_AUTO");
     EXPECT_EQ(presets.GetPresetID(1), "__DKDefaultPreset_USER");
 
-    TPresets save {&host};
+    TPresets save;
     save.Init(tmp.path() + "/none/", ptSave); // a missing directory is just empty
+    save.UpdatePresetsList(&host.saveCombo, 0);
     EXPECT_EQ(displayedNames(save), (QStringList {"Авто", "Пользовательский"}));
     EXPECT_TRUE(save.Entry(0)->ParamsSave == StandardAutoSaveState());
     EXPECT_EQ(save.Entry(0)->ParamsType, ptEditor); // standard entries keep type 0
     EXPECT_EQ(host.saveCombo.index, 0);
-    host.save = StandardAutoSaveState();
-    EXPECT_EQ(save.FindByCurrentState(), 0);
+    EXPECT_EQ(save.FindByState(StandardAutoSaveState()), 0);
+    EXPECT_EQ(save.FindByState(TSaveParamState()), 1); // all zero, like "Пользовательский"
 }
 
 TEST_F(Presets, DirectoryIsReadInFileNameOrderAndBadFilesAreSkipped)
@@ -124,7 +125,7 @@ TEST_F(Presets, DirectoryIsReadInFileNameOrderAndBadFilesAreSkipped)
     EXPECT_TRUE(QFileInfo::exists(dir + "7.dkpf"));
     host.names = {"shipped", QString()};
     host.answers = {DialogAnswer::Cancel};
-    EXPECT_FALSE(presets.CreateAndSave());
+    EXPECT_EQ(presets.CreateAndSave(host.editor, host), -1);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, TPresets::MsgStandardName());
 }
@@ -142,10 +143,8 @@ TEST_F(Presets, FindAndDelete)
     EXPECT_EQ(presets.FindByFileName("2.DKPF"), 2);
     EXPECT_EQ(presets.FindByFileName(""), -1);
 
-    host.editor = editorState(2);
-    EXPECT_EQ(presets.FindByCurrentState(), 2);
-    host.editor = editorState(3);
-    EXPECT_EQ(presets.FindByCurrentState(), -1);
+    EXPECT_EQ(presets.FindByState(editorState(2)), 2);
+    EXPECT_EQ(presets.FindByState(editorState(3)), -1);
 
     presets.Delete(0);
     presets.Delete(3);
@@ -159,18 +158,18 @@ TEST_F(Presets, FindAndDelete)
     EXPECT_EQ(presets.Count(), 2);
 }
 
-// The delete button of either list: one question, then the preset, its file and its list item
-// go and "Пользовательский" is selected; a standard preset is never asked about.
-TEST_F(Presets, DeleteConfirmedAsksOnceAndSelectsTheUserEntry)
+// The delete button of either list: one question, then the preset and its file go; a standard
+// preset is never asked about.
+TEST_F(Presets, DeleteConfirmedAsksOnce)
 {
     writePreset(dir + "1.dkpf", "Portrait", 1);
     presets.Init(dir, ptEditor);
-    EXPECT_FALSE(presets.DeleteConfirmed("Авто"));
-    EXPECT_FALSE(presets.DeleteConfirmed("Нет такого"));
+    EXPECT_FALSE(presets.DeleteConfirmed("Авто", host));
+    EXPECT_FALSE(presets.DeleteConfirmed("Нет такого", host));
     EXPECT_TRUE(host.messages.empty());
 
     host.answers = {DialogAnswer::No};
-    EXPECT_FALSE(presets.DeleteConfirmed("Portrait"));
+    EXPECT_FALSE(presets.DeleteConfirmed("Portrait", host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, QStringLiteral("Вы действительно хотите удалить пресет \"Portrait\"?"));
     EXPECT_EQ(host.messages[0].caption, QStringLiteral("Подтвердите удаление"));
@@ -178,23 +177,19 @@ TEST_F(Presets, DeleteConfirmedAsksOnceAndSelectsTheUserEntry)
     EXPECT_EQ(presets.Count(), 3);
 
     host.answers = {DialogAnswer::Yes};
-    EXPECT_TRUE(presets.DeleteConfirmed("portrait"));
+    EXPECT_TRUE(presets.DeleteConfirmed("portrait", host));
     EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Пользовательский"}));
     EXPECT_FALSE(QFileInfo::exists(dir + "1.dkpf"));
-    EXPECT_EQ(host.editorCombo.items, (QStringList {"Авто", "Пользовательский"}));
-    EXPECT_EQ(host.editorCombo.currentText(), QStringLiteral("Пользовательский"));
 }
 
 TEST_F(Presets, CreateAndSaveStoresANewFileBeforeTheUserEntry)
 {
     presets.Init(dir, ptEditor);
-    host.editor = editorState(42);
     host.names = {"Мой пресет"};
-    ASSERT_TRUE(presets.CreateAndSave());
+    ASSERT_EQ(presets.CreateAndSave(editorState(42), host), 1);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Мой пресет", "Пользовательский"}));
-    EXPECT_EQ(host.editorCombo.items, displayedNames(presets));
-    EXPECT_EQ(host.editorCombo.index, 1);
+    EXPECT_FALSE(EditorStatesDiffer(presets.Entry(1)->ParamsEditor, editorState(42)));
     const QString file = presets.Entry(1)->FileName;
     EXPECT_TRUE(QFileInfo(dir + file).isFile());
     EXPECT_TRUE(file.endsWith(".dkpf"));
@@ -215,8 +210,7 @@ TEST_F(Presets, CreateAndSaveStoresANewFileBeforeTheUserEntry)
     f.CloseFile();
 
     // It reads back into another list after a restart.
-    FakeStateHost host2;
-    TPresets reloaded {&host2};
+    TPresets reloaded;
     reloaded.Init(dir, ptEditor);
     ASSERT_EQ(reloaded.Count(), 3);
     EXPECT_FALSE(EditorStatesDiffer(reloaded.Entry(1)->ParamsEditor, editorState(42)));
@@ -261,13 +255,14 @@ TEST_F(Presets, CreateAndSaveQuestions)
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         writePreset(dir + "1.dkpf", "Portrait", 1);
-        FakeStateHost h;
-        TPresets p {&h};
+        FakePresetViews h;
+        TPresets p;
         p.Init(dir, ptEditor);
         h.names = c.names;
         h.answers = c.answers;
         h.editor = editorState(c.currentBrightness);
-        EXPECT_EQ(p.CreateAndSave(), c.result);
+        const int made = p.CreateAndSave(h.editor, h);
+        EXPECT_EQ(made >= 0, c.result);
         EXPECT_EQ(displayedNames(p), c.expectedNames);
         ASSERT_EQ(h.messages.size(), c.messages.size());
         for (size_t i = 0; i < c.messages.size(); ++i) {
@@ -284,7 +279,8 @@ TEST_F(Presets, CreateAndSaveQuestions)
             EXPECT_FALSE(files.contains("1.dkpf"));
         }
         if (c.result) {
-            EXPECT_EQ(h.editorCombo.currentText(), c.expectedNames[c.expectedNames.size() - 2]);
+            ASSERT_NE(p.Entry(made), nullptr);
+            EXPECT_EQ(p.Entry(made)->DisplayedName, c.expectedNames[c.expectedNames.size() - 2]);
         }
     }
 }
@@ -295,7 +291,7 @@ TEST_F(Presets, MessageDetailsAndEqualStandardStateAsksNothing)
     host.editor = TEditorParamState(); // all zero, like "Пользовательский"
     host.names = {"Авто", "Ноль"};
     host.answers = {DialogAnswer::Ok};
-    ASSERT_TRUE(presets.CreateAndSave());
+    ASSERT_GE(presets.CreateAndSave(host.editor, host), 0);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
               QString::fromUtf8("Введенное название уже используется стандартным пресетом.\r\nПожалуйста, введите другое название."));
@@ -312,7 +308,7 @@ TEST_F(Presets, FailedWriteLeavesNeitherEntryNorFile)
     ASSERT_TRUE(QDir(dir).removeRecursively());
     ASSERT_TRUE(QFile(tmp.path() + "/Presets").open(QIODevice::WriteOnly)); // a file where the folder was
     host.names = {"X"};
-    EXPECT_THROW(presets.CreateAndSave(), ProjectFileError);
+    EXPECT_THROW(presets.CreateAndSave(host.editor, host), ProjectFileError);
     EXPECT_EQ(displayedNames(presets), (QStringList {"Авто", "Пользовательский"}));
 }
 
@@ -329,15 +325,12 @@ TEST_F(Presets, WriteToFileWithAPathOrIntoAMissingFolder)
     EXPECT_EQ(check.FindByName("Old"), -1);
     EXPECT_EQ(check.FindByFileName("old.dkpf"), check.FindByName("Given"));
 
-    // A path that cannot be cleared is refused with the message, and nothing is appended.
+    // A path that cannot be cleared is refused, and nothing is appended.
     ASSERT_TRUE(QDir().mkpath(dir + "busy.dkpf/inside"));
     const int count = presets.Count();
     EXPECT_FALSE(presets.WriteToFile(-1, dir + "busy.dkpf"));
     EXPECT_EQ(presets.Count(), count);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, QString::fromUtf8("Не удалось заменить уже существующий файл"));
-    EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("Ошибка при записи пресета"));
-    EXPECT_EQ(host.messages[0].icon, DialogIcon::Error);
+    EXPECT_TRUE(QFileInfo(dir + "busy.dkpf/inside").isDir());
 
     // A new entry whose file cannot be created is not left behind.
     ASSERT_TRUE(QDir(dir).removeRecursively());

@@ -6,14 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-#include "state/StateHost.h"
+#include "state/PresetViews.h"
+#include "state/TEditorParamState.h"
+#include "state/TSaveParamState.h"
 
 namespace dravik::state::test {
 
 // A preset combo box that remembers its items and how often its change handler ran.
 class FakeComboBox : public PresetComboBox {
 public:
-    explicit FakeComboBox(const UpdateFlags& f) : flags(f) { }
     void clear() override
     {
         items.clear();
@@ -23,22 +24,16 @@ public:
     int currentIndex() const override { return index; }
     void setCurrentIndex(int i) override { index = (i >= 0 && i < items.size()) ? i : -1; }
     QString currentText() const override { return index >= 0 ? items[index] : QString(); }
-    void runChangeHandler() override
-    {
-        handlerRuns.push_back(index);
-        flagsAtHandler.push_back(flags.FlagsNoUpd());
-    }
+    void runChangeHandler() override { handlerRuns.push_back(index); }
 
-    const UpdateFlags& flags;
     QStringList items;
     int index = -1;
-    std::vector<int> handlerRuns;           // the selected index at each run
-    std::vector<uint32_t> flagsAtHandler;  // the window's flags at each run
+    std::vector<int> handlerRuns; // the selected index at each run
 };
 
-// The main window as the state classes see it: plain fields, scripted dialog answers, and a
-// log of the calls that matter.
-class FakeStateHost : public StateHost {
+// The window as a preset list sees it: its combo boxes, scripted dialog answers with a log of
+// the questions, and the editor and save states it would hand over.
+class FakePresetViews : public PresetDialogs {
 public:
     struct Message {
         QString text, caption;
@@ -46,24 +41,6 @@ public:
         DialogButtons buttons;
     };
 
-    UpdateFlags& updateFlags() override { return flags; }
-    TEditorParamState prevParamState() const override { return prev; }
-    TEditorParamState editorStateFromForm() override { return editor; }
-    void editorStateToForm(const TEditorParamState& s) override
-    {
-        editor = s;
-        pastedWithFlags.push_back(flags.FlagsNoUpd());
-    }
-    TSaveParamState saveStateFromForm() override { return save; }
-    void saveStateToForm(const TSaveParamState& s) override
-    {
-        save = s;
-        ++savePastes;
-    }
-    PresetComboBox* presetComboBox(TParamsType type) override
-    {
-        return type == ptEditor ? &editorCombo : &saveCombo;
-    }
     bool askPresetName(QString& name) override
     {
         ++nameAsks;
@@ -84,12 +61,9 @@ public:
         return a;
     }
 
-    UpdateFlags flags;
-    TEditorParamState prev, editor;
+    TEditorParamState editor;
     TSaveParamState save;
-    int savePastes = 0;
-    std::vector<uint32_t> pastedWithFlags;
-    FakeComboBox editorCombo {flags}, saveCombo {flags};
+    FakeComboBox editorCombo, saveCombo;
     std::deque<QString> names; // answers of the name dialog; a null QString cancels
     std::deque<DialogAnswer> answers;
     std::vector<Message> messages;
