@@ -202,6 +202,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FView.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
+    FLevelsHistogram.reset();
     emit viewImageChanged(nullptr);
 
     FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
@@ -275,6 +276,7 @@ void TMainHelper::UnloadImageFromEditor()
     FProcessed.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
+    FLevelsHistogram.reset();
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;

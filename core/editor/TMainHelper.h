@@ -46,6 +46,10 @@
 
 class QTimer;
 
+namespace dravik::imaging {
+class TGimpHistogram32;
+} // namespace dravik::imaging
+
 namespace dravik::raw {
 class TPyLibraw;
 enum class TProgressEvent;
@@ -63,6 +67,8 @@ namespace dravik::editor {
 
 // A finished bitmap handed to the window; never changed once handed out.
 using BitmapPtr = std::shared_ptr<const imaging::Bitmap32>;
+// The levels histogram counted on the worker; never changed once handed out.
+using HistogramPtr = std::shared_ptr<const imaging::TGimpHistogram32>;
 
 // The editor controller; a QtCore QObject living on the UI thread. A thin facade over the edit
 // document (EditDocument: the state as a value and its history) that runs the pipeline for it
@@ -122,6 +128,8 @@ public:
     // The developed picture after the colour corrections, before the levels and the crop: what
     // the levels panel's histogram and automatic levels look at. Made on the worker.
     BitmapPtr ImageBeforeLevels() const { return FImageBeforeLevels; }
+    // Its histogram, counted with it on the worker (what the levels panel shows).
+    HistogramPtr LevelsHistogram() const { return FLevelsHistogram; }
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
@@ -292,6 +300,7 @@ private:
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
     BitmapPtr FImageFromLibraw;
     BitmapPtr FImageBeforeLevels;
+    HistogramPtr FLevelsHistogram;
     BitmapPtr FImageOriginal;
 
     uint64_t FLoadGeneration = 0;
