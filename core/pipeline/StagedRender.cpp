@@ -76,7 +76,7 @@ void StagedRender::render(const state::TEditorParamState& st, bool crop, std::st
     FState = st;
     FCrop = crop;
     FDirtyFrom = earliest(FDirtyFrom, changed);
-    if (FDirtyFrom <= EditorStage::Corrections) {
+    if (FDirtyFrom == EditorStage::Development || FDirtyFrom == EditorStage::Corrections) {
         colourStage(st);
         FDirtyFrom = EditorStage::Levels;
         if (stop.stop_requested())
