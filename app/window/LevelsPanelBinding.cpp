@@ -44,13 +44,15 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
 
     editor::TMainHelper* h = &Helper;
     auto shown = std::make_shared<editor::HistogramPtr>();
-    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, shown](editor::BitmapPtr) {
+    auto showHistogram = [h, levels, shown] {
         const editor::HistogramPtr histogram = h->LevelsHistogram();
         if (histogram == *shown)
             return;
         *shown = histogram;
         levels->SetSourceHistogram(histogram.get());
-    });
+    };
+    QObject::connect(&Helper, &editor::TMainHelper::levelsHistogramChanged, levels, showHistogram);
+    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, showHistogram);
 
     TMainForm::Hooks& hooks = Form.GetHooks();
     hooks.LevelsPickerDown = [levels] { return levels->IsPickerActive(); };

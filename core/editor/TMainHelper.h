@@ -128,7 +128,8 @@ public:
     // The developed picture after the colour corrections, before the levels and the crop: what
     // the levels panel's histogram and automatic levels look at. Made on the worker.
     BitmapPtr ImageBeforeLevels() const { return FImageBeforeLevels; }
-    // Its histogram, counted with it on the worker (what the levels panel shows).
+    // Its histogram, counted on the worker just after the view (what the levels panel shows);
+    // levelsHistogramChanged() tells when it comes.
     HistogramPtr LevelsHistogram() const { return FLevelsHistogram; }
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
@@ -217,6 +218,8 @@ signals:
     void progressChanged(int Position, int Maximum);
     // The zoom view's bitmap changed (null when the editor was emptied).
     void viewImageChanged(dravik::editor::BitmapPtr Image);
+    // LevelsHistogram() has a new value.
+    void levelsHistogramChanged();
     // The file is in the editor with its first preview shown.
     void imageLoaded(const QString& FilePath);
     // The compare image is ready.
@@ -257,6 +260,7 @@ private:
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
+    void onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();

@@ -77,7 +77,6 @@ struct TMainHelper::RenderResult {
     uint64_t Generation = 0;
     BitmapPtr Developed; // the developed image the view was made from
     BitmapPtr BeforeLevels; // the developed image after the colour corrections, before the levels
-    HistogramPtr LevelsHistogram; // the histogram of BeforeLevels
     BitmapPtr View;
     bool FullSize = false;
     QString Error;
@@ -105,8 +104,8 @@ struct TMainHelper::Engine {
     std::unique_ptr<raw::TPyLibraw> Decoder;
     QString DecoderPath;
     // The stages from the development to the view, keeping the developed and the colour
-    // pictures of the file in Decoder; the levels histogram is counted with the colour picture.
-    pipeline::StagedRender Render {{.Keep = true, .Histogram = true}};
+    // pictures of the file in Decoder and the levels histogram of the colour picture.
+    pipeline::StagedRender Render;
     // Compare worker.
     std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
 

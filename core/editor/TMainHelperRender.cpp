@@ -166,10 +166,17 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                 return;
             r.Developed = e.Render.developed();
             r.BeforeLevels = e.Render.colour();
-            r.LevelsHistogram = e.Render.histogram();
             r.View = e.Render.view();
             r.FullSize = !e.Render.developedParams().HalfSize;
             post();
+            // The levels histogram follows the view rather than holding it up; a newer request
+            // waiting makes its own.
+            if (e.Editor.HasWaiting() || stop.stop_requested())
+                return;
+            if (HistogramPtr histogram = e.Render.countHistogram())
+                QMetaObject::invokeMethod(
+                    this, [this, colour = r.BeforeLevels, histogram] { onLevelsHistogram(colour, histogram); },
+                    Qt::QueuedConnection);
         },
         stopRunning);
 }
@@ -184,7 +191,6 @@ void TMainHelper::onRendered(const RenderResult& Result)
     if (Result.View) {
         FImageFromLibraw = Result.Developed;
         FImageBeforeLevels = Result.BeforeLevels;
-        FLevelsHistogram = Result.LevelsHistogram;
         FView = Result.View;
         FViewIsFullSize = Result.FullSize;
         FPreviewShown = false;
@@ -214,6 +220,16 @@ void TMainHelper::onRendered(const RenderResult& Result)
         storePending();
     if (FOriginalDue)
         requestOriginal();
+}
+
+// The histogram of the colour picture Colour, counted after the view was handed over: kept while
+// that picture is the one the levels act on.
+void TMainHelper::onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram)
+{
+    if (Colour != FImageBeforeLevels || Histogram == FLevelsHistogram)
+        return;
+    FLevelsHistogram = std::move(Histogram);
+    emit levelsHistogramChanged();
 }
 
 // The embedded preview of the photograph being loaded: only painted, never kept as the view.

@@ -111,12 +111,21 @@ void StagedRender::colourStage(const state::TEditorParamState& st)
     FView.reset();
     Buffer out = outputFor(FDeveloped);
     FColour = ApplyColour(st, *FDeveloped, *out) ? out : FDeveloped;
-    if (FOptions.Histogram) {
+    ++FColourCount;
+}
+
+HistogramPtr StagedRender::countHistogram()
+{
+    if (!FColour)
+        return nullptr;
+    if (!FHistogram || FHistogramOf != FColourCount) {
         auto histogram = std::make_shared<imaging::TGimpHistogram32>();
         histogram->gimp_histogram_calculate(*FColour);
         FHistogram = std::move(histogram);
+        FHistogramOf = FColourCount;
         ++FRuns.Histograms;
     }
+    return FHistogram;
 }
 
 void StagedRender::levelsStage(const state::TEditorParamState& st)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -26,7 +27,7 @@ using HistogramPtr = std::shared_ptr<const imaging::TGimpHistogram32>;
 //   -> levels -> crop,
 // each from the picture of the stage before. It keeps the developed picture and the colour
 // picture (the one the levels act on: the levels panel's histogram and automatic levels look at
-// it), so that a new state runs only the stages from the first one it changes (the parameter
+// it, the engine counts their histogram), so that a new state runs only the stages from the first one it changes (the parameter
 // table's stage column, state::ChangedStage): a levels change maps the kept colour picture
 // again, a crop change only crops, a colour change makes the colour picture once.
 //
@@ -41,12 +42,10 @@ public:
         // Keep every stage's picture for the next state. Without it the stages run in place on
         // the developed picture and only the finished one is left.
         bool Keep = true;
-        // Count the levels histogram of the colour picture whenever it is made again.
-        bool Histogram = false;
     };
 
     // How often each stage ran since the engine was made (a stage whose settings change nothing
-    // runs too: it passes its input on). Histograms counts the histograms counted.
+    // runs too: it passes its input on). Histograms counts the levels histograms counted.
     struct StageRuns {
         int Development = 0;
         int Colour = 0;
@@ -89,8 +88,10 @@ public:
     PicturePtr developed() const { return FDeveloped; }
     PicturePtr colour() const { return FColour; }
     PicturePtr view() const { return FView; }
-    // The histogram of colour() (null without Options::Histogram).
-    HistogramPtr histogram() const { return FHistogram; }
+    // The levels histogram of colour(): counted at the first call after the colour picture was
+    // made again (the editor asks once the view is on its way), kept until then. Null before a
+    // render.
+    HistogramPtr countHistogram();
     const raw::TRAWParameters& developedParams() const { return FDevelopedParams; }
     const StageRuns& runs() const { return FRuns; }
 
@@ -117,6 +118,9 @@ private:
     Options FOptions;
     Buffer FDeveloped, FColour, FLevels, FView;
     HistogramPtr FHistogram;
+    // Colour pictures made, and the one FHistogram was counted from.
+    uint64_t FColourCount = 0;
+    uint64_t FHistogramOf = 0;
     raw::TRAWParameters FDevelopedParams;
     // The state and crop switch of the last render, and the first stage still to run for them
     // (a new development or a render stopped part way); None when everything is up to date.

@@ -302,6 +302,8 @@ TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
     ASSERT_TRUE(load(path));
     EXPECT_EQ(helper->ImageBeforeLevels(), helper->ImageFromLibraw()) << "no corrections: the developed picture";
+    ASSERT_TRUE(waitUntil([&] { return bool(helper->LevelsHistogram()); }));
+    const HistogramPtr atLoad = helper->LevelsHistogram();
     change(EditorValue::Contrast, -40);
     change(EditorValue::Saturation, 30);
     ASSERT_TRUE(idle());
@@ -313,9 +315,9 @@ TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
     pipeline::ApplyCorrections(st, *helper->ImageFromLibraw(), expected, false);
     EXPECT_TRUE(*before == expected);
     EXPECT_FALSE(*before == *helper->ImageFromLibraw());
-    // Its histogram comes counted from the worker.
+    // Its histogram comes counted from the worker, just after the view.
+    ASSERT_TRUE(waitUntil([&] { return helper->LevelsHistogram() && helper->LevelsHistogram() != atLoad; }));
     const HistogramPtr histogram = helper->LevelsHistogram();
-    ASSERT_TRUE(histogram);
     imaging::TGimpHistogram32 counted;
     counted.gimp_histogram_calculate(expected);
     for (int c = 0; c < 4; ++c)
@@ -328,6 +330,7 @@ TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
     helper->Document().setLevels(levels);
     ASSERT_TRUE(idle());
     EXPECT_EQ(helper->ImageBeforeLevels(), before) << "the levels alone do not make it again";
+    QCoreApplication::processEvents();
     EXPECT_EQ(helper->LevelsHistogram(), histogram) << "nor count it again";
     EXPECT_FALSE(*helper->ViewImage() == *before);
 }

@@ -101,7 +101,7 @@ TEST(StagedRender, AChangeRunsTheStagesFromTheFirstOneItChanges)
         SCOPED_TRACE(c.what);
         raw::TPyLibraw decoder;
         ASSERT_TRUE(decoder.OpenRAWFile(path, false));
-        pipeline::StagedRender render({.Keep = true, .Histogram = true});
+        pipeline::StagedRender render;
         state::TEditorParamState st = baseState();
         bool crop = true;
         auto step = [&] {
@@ -109,6 +109,7 @@ TEST(StagedRender, AChangeRunsTheStagesFromTheFirstOneItChanges)
             const Development d = render.develop(decoder);
             EXPECT_TRUE(d == Development::Made || d == Development::Kept);
             render.render(st, crop);
+            EXPECT_TRUE(render.countHistogram());
         };
         step();
         EXPECT_EQ(str(render.runs()), str(Runs {1, 1, 1, 1, 1})) << "the first render runs everything";
@@ -117,8 +118,9 @@ TEST(StagedRender, AChangeRunsTheStagesFromTheFirstOneItChanges)
         c.change(st, crop);
         step();
         EXPECT_EQ(str(minus(render.runs(), before)), str(c.runs));
-        if (c.runs.Colour == 0)
+        if (c.runs.Colour == 0) {
             EXPECT_EQ(render.colour(), colourBefore) << "the kept colour picture serves";
+        }
 
         // The same pixels as the whole road from the developed picture.
         ASSERT_TRUE(render.view());
@@ -133,7 +135,8 @@ TEST(StagedRender, AChangeRunsTheStagesFromTheFirstOneItChanges)
         counted.gimp_histogram_calculate(expected);
         for (int ch = 0; ch < 4; ++ch)
             for (int bin = 0; bin < 256; bin += 5)
-                ASSERT_EQ(render.histogram()->gimp_histogram_get_value(ch, bin), counted.gimp_histogram_get_value(ch, bin))
+                ASSERT_EQ(render.countHistogram()->gimp_histogram_get_value(ch, bin),
+                          counted.gimp_histogram_get_value(ch, bin))
                     << "channel " << ch << " bin " << bin;
     }
 }
@@ -154,7 +157,7 @@ TEST(StagedRender, KeptPicturesServeAndStayUntouched)
     render.render(st, true);
     const pipeline::PicturePtr view = render.view();
     const Bitmap32 shown = *view;
-    EXPECT_FALSE(render.histogram()) << "counted only when asked";
+    EXPECT_EQ(render.runs().Histograms, 0) << "counted only when asked";
 
     pipeline::PrepareDecoder(&st, decoder, true, {});
     EXPECT_EQ(render.develop(decoder), Development::Kept) << "full size serves half size";
