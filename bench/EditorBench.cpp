@@ -8,8 +8,9 @@
 //                    the pipeline's re-development on a decoder that has the file open and has
 //                    developed it once already (state into the decoder, LibRaw develops,
 //                    ApplyCorrections), the editor's situation (target: at most 1.2).
-// The controller runs without the history's delay (setChangeDelay(0)), so the re-development
-// starts at once rather than after the pause in a slider's movement.
+// The corrections run with the program's own history delay (the picture does not wait for it, the
+// history entry and the per-folder memory do); the re-development without it (setChangeDelay(0)),
+// so that it starts at once rather than after the pause in a slider's movement.
 // On IMG_5952.CR2 and a synthetic 24-megapixel DNG, ROUNDS runs each (default 7), the editor and
 // the reference alternating within a run, so a busy machine shows in both sides alike; every
 // run gives a ratio, reported as min / median / max with the median times.
@@ -115,7 +116,6 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         editor::TMainHelper helper(appData);
         BenchForm form;
         helper.setForm(&form);
-        helper.setChangeDelay(0);
         bool loaded = false;
         QObject::connect(&helper, &editor::TMainHelper::imageLoaded, [&] { loaded = true; });
         const auto t0 = Clock::now();
@@ -175,7 +175,9 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         f.corrections.push_back(kernel);
         const editor::BitmapPtr developed = helper.ImageFromLibraw();
 
-        // A gamma change: LibRaw develops again, then the corrections run.
+        // A gamma change: LibRaw develops again, then the corrections run; without the delay the
+        // development starts at once.
+        helper.setChangeDelay(0);
         const double redevelop = change(state::EditorValue::Gamma, 30 + 5 * round);
         // The pipeline's re-development of the same state on a decoder that has the file open
         // and has developed it once (with another gamma), as the editor's has.
@@ -206,6 +208,15 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         editor();
         reference();
     }
+}
+
+// The load average, as uptime shows it.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readLine().trimmed().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
 long peakKiB()
@@ -255,7 +266,8 @@ int main(int argc, char** argv)
     const QString dng = tmp.filePath(QStringLiteral("synthetic-24mp.dng"));
     if (dravik::test::writeDng(bigDng(), dng))
         files << dng;
-    std::printf("%d runs each; median times in ms, the runs' ratios as min / median / max\n", rounds);
+    std::printf("%d runs each; median times in ms, the runs' ratios as min / median / max; load average %s\n", rounds,
+                loadAverage().c_str());
     std::printf("%-22s %-15s %10s %11s  %s\n", "file", "step", "editor_ms", "pipeline_ms", "ratio min / median / max");
     for (const QString& file : files) {
         Figures f;
@@ -270,5 +282,6 @@ int main(int argc, char** argv)
         row("correction", f.correction, f.corrections);
         row("re-development", f.redevelop, f.developStep);
     }
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -26,10 +26,10 @@ using HistogramPtr = std::shared_ptr<const imaging::TGimpHistogram32>;
 //   development (LibRaw) -> colour (brightness and contrast, then hue and saturation)
 //   -> levels -> crop,
 // each from the picture of the stage before. It keeps the developed picture and the colour
-// picture (the one the levels act on: the levels panel's histogram and automatic levels look at
-// it, the engine counts their histogram), so that a new state runs only the stages from the first one it changes (the parameter
-// table's stage column, state::ChangedStage): a levels change maps the kept colour picture
-// again, a crop change only crops, a colour change makes the colour picture once.
+// picture (the one the levels act on; the engine counts the histogram the levels panel shows and
+// sets the levels from), so that a new state runs only the stages from the first one it changes
+// (the parameter table's stage column, state::ChangedStage): a levels change maps the kept colour
+// picture again, a crop change only crops, a colour change makes the colour picture once.
 //
 // The editor keeps one engine for the photograph it shows; the batch and the command line run a
 // one-shot engine (DevelopState) that keeps nothing and works in place in a single buffer.
