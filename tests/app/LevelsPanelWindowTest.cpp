@@ -2,10 +2,6 @@
 // from the picture after the colour corrections, "Автонастройка уровней" sets the levels from
 // that histogram, and the panel itself makes no picture.
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,22 +25,6 @@ using dravik::imaging::TLevelsParams;
 namespace {
 
 constexpr int kTimeoutMs = 120000;
-
-// The installation's Data folder (built beside the tests) copied into the sandbox's installation.
-bool installData(const QString& To)
-{
-    const QString from = QCoreApplication::applicationDirPath() + QStringLiteral("/Data");
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    bool any = false;
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = To + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-        any = true;
-    }
-    return any;
-}
 
 TGimpHistogram32 countedFrom(const Bitmap32& picture)
 {
@@ -81,8 +61,7 @@ private slots:
 void LevelsPanelWindowTest::autoLevelsFollowTheColourCorrectedPicture()
 {
     DRAVIK_QREQUIRE_SAMPLE(path, "RAW_KODAK_DC50.KDC");
-    dravik::test::SettingsSandbox sandbox;
-    QVERIFY(installData(sandbox.installDataDir()));
+    dravik::test::SettingsSandbox sandbox; // a fresh program: no settings, no presets
     dravik::app::ProgramWindow program = dravik::app::CreateProgramWindow();
     dravik::editor::TMainHelper& helper = *program.Helper;
     auto* panel = qobject_cast<TLevelsForm*>(program.Window->EditorPage()->LevelsPanel());
