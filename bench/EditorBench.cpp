@@ -268,15 +268,16 @@ int main(int argc, char** argv)
         files << dng;
     std::printf("%d runs each; median times in ms, the runs' ratios as min / median / max; load average %s\n", rounds,
                 loadAverage().c_str());
-    std::printf("%-22s %-15s %10s %11s  %s\n", "file", "step", "editor_ms", "pipeline_ms", "ratio min / median / max");
+    std::printf("%-22s %-15s %10s %11s %12s  %s\n", "file", "step", "editor_ms", "pipeline_ms", "difference_ms",
+                "ratio min / median / max");
     for (const QString& file : files) {
         Figures f;
         for (int r = 0; r < rounds; ++r)
             measure(file, tmp.filePath(QStringLiteral("appdata")), f, r);
         const std::string name = QFileInfo(file).fileName().toStdString();
         auto row = [&](const char* step, const std::vector<double>& a, const std::vector<double>& b) {
-            std::printf("%-22s %-15s %10.2f %11.2f  %s\n", name.c_str(), step, median(a) * 1000, median(b) * 1000,
-                        ratios(a, b).c_str());
+            std::printf("%-22s %-15s %10.2f %11.2f %12.2f  %s\n", name.c_str(), step, median(a) * 1000,
+                        median(b) * 1000, (median(a) - median(b)) * 1000, ratios(a, b).c_str());
         };
         row("first preview", f.preview, f.halfDevelop);
         row("correction", f.correction, f.corrections);
