@@ -32,6 +32,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -101,6 +103,16 @@ std::string ratios(const std::vector<double>& a, const std::vector<double>& b)
     return text;
 }
 
+// Writes over more memory than the processor caches hold, so that every timed step starts with
+// its pictures out of the caches: the editor's change follows a pause, the pipeline's step would
+// otherwise find the developed picture the editor has just read.
+void evictCaches()
+{
+    static std::vector<char> scratch(64 << 20);
+    static char round = 0;
+    std::fill(scratch.begin(), scratch.end(), ++round);
+}
+
 // One run of each measurement on one file.
 void measure(const QString& file, const QString& appData, Figures& f, int round)
 {
@@ -139,9 +151,19 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         });
         auto change = [&](state::EditorValue v, int value) {
             const int before = views;
+            // Waiting in the event loop, as the program's window does: the worker's answer wakes it.
+            QEventLoop loop;
+            const QMetaObject::Connection quit
+                = QObject::connect(&helper, &editor::TMainHelper::viewImageChanged, &loop, &QEventLoop::quit,
+                                   Qt::QueuedConnection);
+            QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+            evictCaches();
             const auto t = Clock::now();
             helper.Document().setValue(v, value);
-            if (!waitUntil([&] { return views == before + 1; }, 300000))
+            if (views == before)
+                loop.exec();
+            QObject::disconnect(quit);
+            if (views != before + 1)
                 std::fprintf(stderr, "re-rendering timed out\n");
             const double took = seconds(t, shown);
             // Settled: the histogram and the bookkeeping after the picture are done.
@@ -166,6 +188,7 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
             const state::TEditorParamState st = helper.Document().state();
             const editor::BitmapPtr developed = helper.ImageFromLibraw();
             pipeline::ApplyCorrections(st, *developed, out, true);
+            evictCaches();
             const auto t2 = Clock::now();
             pipeline::ApplyCorrections(st, *developed, out, true);
             kernels.push_back(seconds(t2, Clock::now()));
@@ -189,6 +212,7 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         imaging::Bitmap32 developedAgain, corrected;
         pipeline::PrepareDecoder(&prev, decoder, true, {});
         decoder.UpdateProcessedImage(&developedAgain, 0, 0);
+        evictCaches();
         const auto t4 = Clock::now();
         pipeline::PrepareDecoder(&next, decoder, true, {});
         decoder.UpdateProcessedImage(&developedAgain, 0, 0);
