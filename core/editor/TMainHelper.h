@@ -260,6 +260,7 @@ private:
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
+    void requestLevelsHistogram();
     void onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();

@@ -28,7 +28,7 @@ inline constexpr int kDefaultChangeDelayMs = 1000;
 inline constexpr int kRedevelopPauseMs = 150;
 
 // Kinds of jobs on the workers.
-enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4 };
+enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4, jkHistogram = 5 };
 
 inline QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 

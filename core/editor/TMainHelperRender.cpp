@@ -169,14 +169,6 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
             r.View = e.Render.view();
             r.FullSize = !e.Render.developedParams().HalfSize;
             post();
-            // The levels histogram follows the view rather than holding it up; a newer request
-            // waiting makes its own.
-            if (e.Editor.HasWaiting() || stop.stop_requested())
-                return;
-            if (HistogramPtr histogram = e.Render.countHistogram())
-                QMetaObject::invokeMethod(
-                    this, [this, colour = r.BeforeLevels, histogram] { onLevelsHistogram(colour, histogram); },
-                    Qt::QueuedConnection);
         },
         stopRunning);
 }
@@ -198,6 +190,7 @@ void TMainHelper::onRendered(const RenderResult& Result)
             FProcessed = FView;
         else
             emit viewImageChanged(FView);
+        requestLevelsHistogram();
     } else {
         FLastRender.reset(); // nothing was made of it: the same request may be tried again
         if (FPreviewShown) {
@@ -222,8 +215,29 @@ void TMainHelper::onRendered(const RenderResult& Result)
         requestOriginal();
 }
 
-// The histogram of the colour picture Colour, counted after the view was handed over: kept while
-// that picture is the one the levels act on.
+// The levels histogram of the colour picture just shown, counted on the editor worker once the
+// view is in the window's hands (counting it earlier held the view up, and counting it while the
+// window takes the view competes with it for the processors). A render request that comes
+// meanwhile goes first; its view asks again.
+void TMainHelper::requestLevelsHistogram()
+{
+    // The engine counts once per colour picture: after a levels change it answers with the
+    // histogram the window has.
+    Engine* engine = FEngine.get();
+    FEngine->Editor.Post(
+        jkHistogram,
+        [this, engine, colour = FImageBeforeLevels](std::stop_token) {
+            if (engine->Editor.HasWaiting() || engine->Render.colour() != colour)
+                return;
+            if (HistogramPtr histogram = engine->Render.countHistogram())
+                QMetaObject::invokeMethod(
+                    this, [this, colour, histogram] { onLevelsHistogram(colour, histogram); }, Qt::QueuedConnection);
+        },
+        false);
+}
+
+// The histogram of the colour picture Colour: kept while that picture is the one the levels act
+// on.
 void TMainHelper::onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram)
 {
     if (Colour != FImageBeforeLevels || Histogram == FLevelsHistogram)
