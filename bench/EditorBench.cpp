@@ -1,13 +1,19 @@
 // The editor controller's speed, as ratios to the plain steps in the same process:
 //   first preview  - from LoadImageToEditor to the first half-size picture shown, against opening
 //                    the file and developing it at half size with a decoder (target: at most 1.3);
-//   correction     - from a brightness change in the edit document to the re-rendered preview,
-//                    against the corrections step alone on a bitmap of the preview's size;
-//   re-development - from a gamma change in the edit document to the re-rendered preview, against
-//                    the pipeline's development step (state into an opened decoder, LibRaw
-//                    develops, corrections) at half size with the same gamma.
-// On IMG_5952.CR2 and a synthetic 24-megapixel DNG. Fastest of ROUNDS (default 5) runs each,
-// alternating, so a busy machine shows in both sides alike.
+//   correction     - from a brightness change in the edit document to the new view bitmap handed
+//                    to the window, against the pipeline's corrections step (ApplyCorrections)
+//                    for the same state on the same developed picture (target: at most 1.2);
+//   re-development - from a gamma change in the edit document to the new view bitmap, against
+//                    the pipeline's re-development on a decoder that has the file open and has
+//                    developed it once already (state into the decoder, LibRaw develops,
+//                    ApplyCorrections), the editor's situation (target: at most 1.2).
+// The corrections run with the program's own history delay (the picture does not wait for it, the
+// history entry and the per-folder memory do); the re-development without it (setChangeDelay(0)),
+// so that it starts at once rather than after the pause in a slider's movement.
+// On IMG_5952.CR2 and a synthetic 24-megapixel DNG, ROUNDS runs each (default 7), the editor and
+// the reference alternating within a run, so a busy machine shows in both sides alike; every
+// run gives a ratio, reported as min / median / max with the median times.
 //
 // Other modes, used by bench/editor_memory.sh:
 //   EditorBench --write-dng PATH   writes the synthetic 24-megapixel DNG
@@ -18,12 +24,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -65,12 +75,45 @@ dravik::test::DngDescription bigDng()
     return d;
 }
 
+// One list of times per measurement, a run each.
 struct Figures {
-    double preview = 1e30, halfDevelop = 1e30, correction = 1e30, corrections = 1e30;
-    double redevelop = 1e30, developStep = 1e30;
+    std::vector<double> preview, halfDevelop, correction, corrections, redevelop, developStep;
 };
 
-// One round of each measurement on one file.
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "min / median / max" of the run-by-run ratios a[i] / b[i].
+std::string ratios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    if (r.empty())
+        return "-";
+    const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f / %.3f / %.3f", *lo, median(r), *hi);
+    return text;
+}
+
+// Writes over more memory than the processor caches hold, so that every timed step starts with
+// its pictures out of the caches: the editor's change follows a pause, the pipeline's step would
+// otherwise find the developed picture the editor has just read.
+void evictCaches()
+{
+    static std::vector<char> scratch(64 << 20);
+    static char round = 0;
+    std::fill(scratch.begin(), scratch.end(), ++round);
+}
+
+// One run of each measurement on one file.
 void measure(const QString& file, const QString& appData, Figures& f, int round)
 {
     auto reference = [&] {
@@ -79,74 +122,108 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         imaging::Bitmap32 out;
         decoder.OpenRAWFile(file, false);
         pipeline::DevelopState(decoder, nullptr, true, {}, out);
-        f.halfDevelop = std::min(f.halfDevelop, seconds(t0, Clock::now()));
+        f.halfDevelop.push_back(seconds(t0, Clock::now()));
     };
     auto editor = [&] {
         editor::TMainHelper helper(appData);
         BenchForm form;
         helper.setForm(&form);
-        helper.setChangeDelay(0);
         bool loaded = false;
         QObject::connect(&helper, &editor::TMainHelper::imageLoaded, [&] { loaded = true; });
         const auto t0 = Clock::now();
         helper.LoadImageToEditor(file);
         if (!waitUntil([&] { return loaded; }))
             std::fprintf(stderr, "load timed out\n");
-        f.preview = std::min(f.preview, seconds(t0, Clock::now()));
+        f.preview.push_back(seconds(t0, Clock::now()));
 
-        // A brightness change on the preview: only the corrections run again. Measured once the
-        // compare image, which follows the first preview in the background, is there.
+        // Measured once the compare image, which follows the first preview in the background,
+        // is there.
         bool original = false;
         QObject::connect(&helper, &editor::TMainHelper::originalImageReady, [&] { original = true; });
         waitUntil([&] { return original; });
+        // The moment the window is handed the new view, taken in the signal itself: what the
+        // UI thread does after it in the same turn of the event loop is not the render's.
         int views = 0;
-        QObject::connect(&helper, &editor::TMainHelper::viewImageChanged, [&] { ++views; });
-        // Several changes in a row (the file remembers the value of the previous round, so each
-        // change takes a value of its own), each against the corrections step alone on a bitmap
-        // of the preview's size.
-        for (int k = 0; k < 5; ++k) {
-            const int brightness = 20 + 5 * round + k;
+        Clock::time_point shown;
+        QObject::connect(&helper, &editor::TMainHelper::viewImageChanged, [&] {
+            shown = Clock::now();
+            ++views;
+        });
+        auto change = [&](state::EditorValue v, int value) {
             const int before = views;
-            const auto t1 = Clock::now();
-            helper.Document().setValue(state::EditorValue::Brightness, brightness);
-            if (!waitUntil([&] { return views == before + 1; }, 60000))
+            // Waiting in the event loop, as the program's window does: the worker's answer wakes it.
+            QEventLoop loop;
+            const QMetaObject::Connection quit
+                = QObject::connect(&helper, &editor::TMainHelper::viewImageChanged, &loop, &QEventLoop::quit,
+                                   Qt::QueuedConnection);
+            QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+            evictCaches();
+            const auto t = Clock::now();
+            helper.Document().setValue(v, value);
+            if (views == before)
+                loop.exec();
+            QObject::disconnect(quit);
+            if (views != before + 1)
                 std::fprintf(stderr, "re-rendering timed out\n");
-            const double correction = seconds(t1, Clock::now());
-            f.correction = std::min(f.correction, correction);
+            const double took = seconds(t, shown);
+            // Settled: the histogram and the bookkeeping after the picture are done.
+            waitUntil([&] { return !helper.IsBusy() && !helper.IsChangePending(); });
+            dravik::test::processEventsUntil([] { return false; }, 20);
+            return took;
+        };
 
-            state::TEditorParamState st;
-            st.Brightness = brightness;
-            st.Levels = {};
+        // A brightness change: only the corrections run again. The first changes of a run make
+        // the buffers the next ones write over, as a slider's movement does; the file remembers
+        // the value of the previous run, so each change takes a value of its own. A run's
+        // figure is the median of kChanges changes, against the median of as many runs of the
+        // pipeline's corrections step for the same state on the same developed picture, into
+        // a buffer written before (as the editor's are).
+        constexpr int kChanges = 5;
+        change(state::EditorValue::Brightness, 10 + 10 * round);
+        change(state::EditorValue::Brightness, 11 + 10 * round);
+        std::vector<double> corrections, kernels;
+        imaging::Bitmap32 out;
+        for (int k = 0; k < kChanges; ++k) {
+            corrections.push_back(change(state::EditorValue::Brightness, 12 + 10 * round + k));
+            const state::TEditorParamState st = helper.Document().state();
             const editor::BitmapPtr developed = helper.ImageFromLibraw();
-            imaging::Bitmap32 out;
+            pipeline::ApplyCorrections(st, *developed, out, true);
+            evictCaches();
             const auto t2 = Clock::now();
             pipeline::ApplyCorrections(st, *developed, out, true);
-            const double kernels = seconds(t2, Clock::now());
-            f.corrections = std::min(f.corrections, kernels);
-            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                std::fprintf(stderr, "round %d: %dx%d correction %.1f ms kernels %.1f ms\n", round, developed->width(),
-                             developed->height(), correction * 1000, kernels * 1000);
+            kernels.push_back(seconds(t2, Clock::now()));
         }
+        const double correction = median(corrections), kernel = median(kernels);
+        f.correction.push_back(correction);
+        f.corrections.push_back(kernel);
+        const editor::BitmapPtr developed = helper.ImageFromLibraw();
 
-        // A gamma change: LibRaw develops again, then the corrections run.
-        const int gamma = 30 + 5 * round;
-        const int before = views;
-        const auto t3 = Clock::now();
-        helper.Document().setValue(state::EditorValue::Gamma, gamma);
-        if (!waitUntil([&] { return views == before + 1; }, 300000))
-            std::fprintf(stderr, "re-development timed out\n");
-        f.redevelop = std::min(f.redevelop, seconds(t3, Clock::now()));
-
-        // The pipeline's own development step for the same state on an opened decoder.
-        state::TEditorParamState st = helper.Document().state();
+        // A gamma change: LibRaw develops again, then the corrections run; without the delay the
+        // development starts at once.
+        helper.setChangeDelay(0);
+        const double redevelop = change(state::EditorValue::Gamma, 30 + 5 * round);
+        // The pipeline's re-development of the same state on a decoder that has the file open
+        // and has developed it once (with another gamma), as the editor's has.
+        const state::TEditorParamState next = helper.Document().state();
+        state::TEditorParamState prev = next;
+        prev.Gamma = next.Gamma + 7;
         raw::TPyLibraw decoder;
         decoder.OpenRAWFile(file, false);
-        imaging::Bitmap32 developed, out;
+        imaging::Bitmap32 developedAgain, corrected;
+        pipeline::PrepareDecoder(&prev, decoder, true, {});
+        decoder.UpdateProcessedImage(&developedAgain, 0, 0);
+        evictCaches();
         const auto t4 = Clock::now();
-        pipeline::PrepareDecoder(&st, decoder, true, {});
-        decoder.UpdateProcessedImage(&developed, 0, 0);
-        pipeline::ApplyCorrections(st, developed, out, true);
-        f.developStep = std::min(f.developStep, seconds(t4, Clock::now()));
+        pipeline::PrepareDecoder(&next, decoder, true, {});
+        decoder.UpdateProcessedImage(&developedAgain, 0, 0);
+        pipeline::ApplyCorrections(next, developedAgain, corrected, true);
+        const double step = seconds(t4, Clock::now());
+        f.redevelop.push_back(redevelop);
+        f.developStep.push_back(step);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::fprintf(stderr, "run %d: %dx%d correction %.2f ms (step %.2f ms), re-development %.1f ms (step %.1f ms)\n",
+                         round, developed->width(), developed->height(), correction * 1000, kernel * 1000,
+                         redevelop * 1000, step * 1000);
     };
     if (round % 2 == 0) {
         reference();
@@ -155,6 +232,15 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
         editor();
         reference();
     }
+}
+
+// The load average, as uptime shows it.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readLine().trimmed().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
 long peakKiB()
@@ -195,7 +281,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const int rounds = std::max(1, std::atoi(qgetenv("ROUNDS").isEmpty() ? "5" : qgetenv("ROUNDS").constData()));
+    const int rounds = std::max(1, std::atoi(qgetenv("ROUNDS").isEmpty() ? "7" : qgetenv("ROUNDS").constData()));
     QStringList files;
     // A copy: the editor remembers its settings in the photograph's folder.
     const QString cr2 = dravik::test::samplePath(QStringLiteral("IMG_5952.CR2"));
@@ -204,16 +290,23 @@ int main(int argc, char** argv)
     const QString dng = tmp.filePath(QStringLiteral("synthetic-24mp.dng"));
     if (dravik::test::writeDng(bigDng(), dng))
         files << dng;
-    std::printf("%-22s %10s %10s %7s %12s %12s %7s %12s %12s %7s\n", "file", "preview_ms", "half_ms", "ratio",
-                "correct_ms", "kernels_ms", "ratio", "redevelop_ms", "develop_ms", "ratio");
+    std::printf("%d runs each; median times in ms, the runs' ratios as min / median / max; load average %s\n", rounds,
+                loadAverage().c_str());
+    std::printf("%-22s %-15s %10s %11s %12s  %s\n", "file", "step", "editor_ms", "pipeline_ms", "difference_ms",
+                "ratio min / median / max");
     for (const QString& file : files) {
         Figures f;
         for (int r = 0; r < rounds; ++r)
             measure(file, tmp.filePath(QStringLiteral("appdata")), f, r);
-        std::printf("%-22s %10.1f %10.1f %7.3f %12.1f %12.1f %7.3f %12.1f %12.1f %7.3f\n",
-                    qPrintable(QFileInfo(file).fileName()), f.preview * 1000, f.halfDevelop * 1000,
-                    f.preview / f.halfDevelop, f.correction * 1000, f.corrections * 1000, f.correction / f.corrections,
-                    f.redevelop * 1000, f.developStep * 1000, f.redevelop / f.developStep);
+        const std::string name = QFileInfo(file).fileName().toStdString();
+        auto row = [&](const char* step, const std::vector<double>& a, const std::vector<double>& b) {
+            std::printf("%-22s %-15s %10.2f %11.2f %12.2f  %s\n", name.c_str(), step, median(a) * 1000,
+                        median(b) * 1000, (median(a) - median(b)) * 1000, ratios(a, b).c_str());
+        };
+        row("first preview", f.preview, f.halfDevelop);
+        row("correction", f.correction, f.corrections);
+        row("re-development", f.redevelop, f.developStep);
     }
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

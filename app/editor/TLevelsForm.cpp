@@ -392,6 +392,14 @@ void TLevelsForm::UpdateLevels() noexcept
     }
 }
 
+void TLevelsForm::SetSourceHistogram(const imaging::TGimpHistogram32* Histogram)
+{
+    if (!f_Histogram)
+        return;
+    f_Histogram->gimp_histogram_take_counts(Histogram ? *Histogram : imaging::TGimpHistogram32());
+    ShowHistogram();
+}
+
 void TLevelsForm::ExecuteGimpLevels()
 {
     if (!f_LevelsTool)
@@ -603,7 +611,8 @@ void TLevelsForm::ChangeHistogramType()
         return;
     f_Histogram->prty_scale(ButtonHistogramLinear->isChecked() ? imaging::GIMP_HISTOGRAM_SCALE_LINEAR
                                                                : imaging::GIMP_HISTOGRAM_SCALE_LOGARITHMIC);
-    RecountHistogram();
+    // The counts stay (they may have been given, not counted here): only the drawing changes.
+    ShowHistogram();
 }
 
 bool TLevelsForm::IsPickerActive() const

@@ -32,10 +32,14 @@ class UpDownButtons;
 
 // The levels panel: a borderless QWidget over the levels engine (tool, colour bar, histogram).
 // It shows the histogram of the image before levels, the input and output ramps with their
-// sliders and the five numbers of the current channel; UpdateLevels applies the settings to the
-// working image through the engine. Every change the user makes is reported by the paramsChanged()
-// signal, which the editor connects to its parameter-change entry point; an instance initialised
-// with notifications off (the batch worker's) never emits it.
+// sliders and the five numbers of the current channel. Every change the user makes is reported by
+// the paramsChanged() signal, which the editor connects to its parameter-change entry point; an
+// instance initialised with notifications off never emits it.
+//
+// The editor's panel does no pixel work: it is given the histogram its worker counted
+// (SetSourceHistogram), shows it and sets the levels automatically from it, while the worker
+// applies the levels. Bound to a working image instead (Init), the panel counts the histogram
+// itself and UpdateLevels maps the image through the engine.
 //
 // A numeric field with its bound up-down is one QSpinBox named after the up-down
 // (`UpDownLowInput`); its line edit carries the field's name (`EditLowInput`).
@@ -75,8 +79,12 @@ public:
     // instance initialised that way asks again at every UpdateLevels, so it follows the view.
     void SetViewBitmapSource(std::function<imaging::Bitmap32*()> source);
 
-    // Binds the panel to an image (not owned; none: the view's bitmap) and starts at default levels.
+    // Binds the panel to an image (not owned; none: the view's bitmap when SetViewBitmapSource
+    // gave one, otherwise no image: a panel fed by SetSourceHistogram) and starts at default levels.
     void Init(imaging::Bitmap32* WorkingBitmap, bool ChangeNotifierDisable);
+    // The histogram of the picture the levels act on, counted elsewhere (the counts are copied):
+    // shown, and what "Автонастройка уровней" works from. Null shows an empty histogram.
+    void SetSourceHistogram(const imaging::TGimpHistogram32* Histogram);
     // Re-reads the working image, shows its histogram and applies the current levels to it.
     // Never throws; a failure leaves the working image as far as the steps got.
     void UpdateLevels() noexcept;

@@ -16,16 +16,10 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     auto* levels = new TLevelsForm;
     Form.SetLevelsPanel(levels);
 
-    // The panel works on a copy of the picture the levels act on (the developed one after the
-    // colour corrections, made by the controller's worker): it shows that picture's histogram and
-    // sets the levels automatically from it, while the levels themselves are applied by the
-    // controller's pipeline.
-    struct Working {
-        imaging::Bitmap32 Image;
-        editor::BitmapPtr Source;
-    };
-    auto working = std::make_shared<Working>();
-    levels->Init(&working->Image, false);
+    // The panel does no pixel work: it shows the histogram of the picture the levels act on (the
+    // developed one after the colour corrections), counted by the controller's worker with that
+    // picture, and sets the levels automatically from it; the pipeline applies the levels.
+    levels->Init(nullptr, false);
 
     // The panel is a view of the document's levels: the user's changes go in, the document's
     // come back with the panel's signals blocked.
@@ -47,14 +41,16 @@ void InstallLevelsPanel(TMainForm& Form, editor::TMainHelper& Helper)
     showLevels();
 
     editor::TMainHelper* h = &Helper;
-    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, [h, levels, working](editor::BitmapPtr) {
-        const editor::BitmapPtr developed = h->ImageBeforeLevels();
-        if (developed == working->Source)
+    auto shown = std::make_shared<editor::HistogramPtr>();
+    auto showHistogram = [h, levels, shown] {
+        const editor::HistogramPtr histogram = h->LevelsHistogram();
+        if (histogram == *shown)
             return;
-        working->Source = developed;
-        working->Image = developed ? *developed : imaging::Bitmap32();
-        levels->UpdateLevels();
-    });
+        *shown = histogram;
+        levels->SetSourceHistogram(histogram.get());
+    };
+    QObject::connect(&Helper, &editor::TMainHelper::levelsHistogramChanged, levels, showHistogram);
+    QObject::connect(&Helper, &editor::TMainHelper::viewImageChanged, levels, showHistogram);
 
     QObject::connect(Form.EditorZoomView(), &TImageZoomForm::ColorPickRequested, levels,
                      [h, levels](QPoint pos) {

@@ -54,6 +54,12 @@ bool JobWorker::IsIdle() const
     return !FRunning && FWaiting.empty();
 }
 
+bool JobWorker::HasWaiting() const
+{
+    std::lock_guard lock(FMutex);
+    return !FWaiting.empty();
+}
+
 void JobWorker::Run(std::stop_token Stop)
 {
 #if defined(__linux__)

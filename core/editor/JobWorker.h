@@ -31,6 +31,8 @@ public:
     void CancelAll();
     // No job running or waiting.
     bool IsIdle() const;
+    // A job waits for its turn (a running job may leave what a newer one redoes anyway).
+    bool HasWaiting() const;
 
 private:
     void Run(std::stop_token Stop);

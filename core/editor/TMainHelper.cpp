@@ -195,6 +195,7 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FView.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
+    FLevelsHistogram.reset();
     emit viewImageChanged(nullptr);
 
     // FOpening stands until the document holds the photograph's state: the preset list's
@@ -267,6 +268,7 @@ void TMainHelper::UnloadImageFromEditor()
     FProcessed.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
+    FLevelsHistogram.reset();
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;

@@ -46,6 +46,10 @@
 
 class QTimer;
 
+namespace dravik::imaging {
+class TGimpHistogram32;
+} // namespace dravik::imaging
+
 namespace dravik::raw {
 class TPyLibraw;
 enum class TProgressEvent;
@@ -62,6 +66,8 @@ namespace dravik::editor {
 
 // A finished bitmap handed to the window; never changed once handed out.
 using BitmapPtr = std::shared_ptr<const imaging::Bitmap32>;
+// The levels histogram counted on the worker; never changed once handed out.
+using HistogramPtr = std::shared_ptr<const imaging::TGimpHistogram32>;
 
 // The editor controller; a QtCore QObject living on the UI thread. A thin facade over the edit
 // document (EditDocument: the state as a value and its history) that runs the pipeline for it
@@ -133,6 +139,9 @@ public:
     // The developed picture after the colour corrections, before the levels and the crop: what
     // the levels panel's histogram and automatic levels look at. Made on the worker.
     BitmapPtr ImageBeforeLevels() const { return FImageBeforeLevels; }
+    // Its histogram, counted on the worker just after the view (what the levels panel shows);
+    // levelsHistogramChanged() tells when it comes.
+    HistogramPtr LevelsHistogram() const { return FLevelsHistogram; }
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
@@ -221,6 +230,8 @@ signals:
     void progressChanged(int Position, int Maximum);
     // The zoom view's bitmap changed (null when the editor was emptied).
     void viewImageChanged(dravik::editor::BitmapPtr Image);
+    // LevelsHistogram() has a new value.
+    void levelsHistogramChanged();
     // The file is in the editor with its first preview shown.
     void imageLoaded(const QString& FilePath);
     // The compare image is ready.
@@ -260,6 +271,8 @@ private:
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
+    void requestLevelsHistogram();
+    void onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();
@@ -307,6 +320,7 @@ private:
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
     BitmapPtr FImageFromLibraw;
     BitmapPtr FImageBeforeLevels;
+    HistogramPtr FLevelsHistogram;
     BitmapPtr FImageOriginal;
 
     uint64_t FLoadGeneration = 0;

@@ -12,6 +12,7 @@
 #include "editor/JobWorker.h"
 #include "editor/TMainHelper.h"
 #include "pipeline/DevelopPipeline.h"
+#include "pipeline/StagedRender.h"
 #include "raw/TPyLibraw.h"
 #include "state/FileSystemRules.h"
 
@@ -26,7 +27,7 @@ inline constexpr int kDefaultChangeDelayMs = 1000;
 inline constexpr int kRedevelopPauseMs = 150;
 
 // Kinds of jobs on the workers.
-enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4 };
+enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4, jkHistogram = 5 };
 
 inline QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -101,36 +102,9 @@ struct TMainHelper::Engine {
     // Editor worker.
     std::unique_ptr<raw::TPyLibraw> Decoder;
     QString DecoderPath;
-    BitmapPtr Developed;
-    raw::TRAWParameters DevelopedParams;
-    // The last two views made; only ever written again once nobody else holds them.
-    std::shared_ptr<imaging::Bitmap32> Views[2];
-    // The colour-corrected picture before the levels, and what it was made of.
-    BitmapPtr BeforeLevels;
-    BitmapPtr BeforeLevelsSource;
-    state::TEditorParamState BeforeLevelsState;
-
-    // The developed picture after brightness, contrast, hue and saturation, uncropped: what the
-    // levels act on (their histogram and automatic setting look at it). Made again only when
-    // the developed picture or one of those corrections changed.
-    BitmapPtr beforeLevels(const state::TEditorParamState& State)
-    {
-        state::TEditorParamState s = State;
-        s.Levels = {};
-        s.CropRect = {};
-        if (pipeline::CorrectionsAreIdentity(s, false))
-            return Developed;
-        if (BeforeLevels && BeforeLevelsSource == Developed && BeforeLevelsState.Brightness == s.Brightness
-            && BeforeLevelsState.Contrast == s.Contrast && BeforeLevelsState.Saturation == s.Saturation
-            && BeforeLevelsState.Hue == s.Hue)
-            return BeforeLevels;
-        auto image = std::make_shared<imaging::Bitmap32>();
-        pipeline::ApplyCorrections(s, *Developed, *image, false);
-        BeforeLevels = std::move(image);
-        BeforeLevelsSource = Developed;
-        BeforeLevelsState = s;
-        return BeforeLevels;
-    }
+    // The stages from the development to the view, keeping the developed and the colour
+    // pictures of the file in Decoder and the levels histogram of the colour picture.
+    pipeline::StagedRender Render;
     // Compare worker.
     std::unique_ptr<raw::TPyLibraw> OriginalDecoder;
 
@@ -155,7 +129,7 @@ struct TMainHelper::Engine {
         decoder->SetProgressCallback(Progress);
         Decoder = std::move(decoder);
         DecoderPath = Path;
-        Developed.reset();
+        Render.clear();
         return true;
     }
 

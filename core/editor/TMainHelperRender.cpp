@@ -32,13 +32,9 @@ using namespace helper_parts;
 
 namespace {
 
-// A picture developed with Kept serves a request for Wanted: the same parameters, or a full-size
-// picture for a half-size request with otherwise equal parameters.
 bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
 {
-    raw::TRAWParameters fullSize = Wanted;
-    fullSize.HalfSize = false;
-    return Kept == Wanted || (Wanted.HalfSize && Kept == fullSize);
+    return pipeline::StagedRender::Serves(Kept, Wanted);
 }
 
 std::atomic<int> developDelayMs {0};
@@ -134,58 +130,44 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                     return;
                 }
             }
-            if (!e.Developed || !serves(e.DevelopedParams, job.Params)) {
-                if (job.Preview && !e.Developed) {
+            if (!e.Render.serves(job.Params)) {
+                const bool first = !e.Render.developed();
+                if (job.Preview && first) {
                     if (BitmapPtr preview = embeddedPreview(*e.Decoder, job.Path, job.Params))
                         QMetaObject::invokeMethod(
                             this, [this, g = job.Generation, preview] { onPreview(g, preview); }, Qt::QueuedConnection);
                 }
                 for (int waited = 0; waited < developDelayMs.load() && !stop.stop_requested(); waited += 10)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                auto developed = std::make_shared<imaging::Bitmap32>();
                 *e.Decoder->RAWParameters() = job.Params;
                 e.Decoder->SetStopToken(stop);
                 ++e.Developments;
-                const bool ok = e.Decoder->UpdateProcessedImage(developed.get(), 0, 0);
+                const pipeline::StagedRender::Development d = e.Render.develop(*e.Decoder, stop);
                 e.Decoder->SetStopToken({});
-                if (stop.stop_requested()) {
-                    if (!ok)
+                if (d == pipeline::StagedRender::Development::Stopped
+                    || d == pipeline::StagedRender::Development::Superseded) {
+                    if (d == pipeline::StagedRender::Development::Stopped)
                         ++e.CancelledDevelopments;
                     e.DecoderPath.clear(); // LibRaw dropped the file
                     return;                // overtaken: the newer request answers
                 }
-                if (!ok || developed->isEmpty()) {
+                if (d == pipeline::StagedRender::Development::Failed) {
                     r.Error = msgCannotDevelop(job.Path);
-                    if (!e.Developed) {
+                    if (first) {
                         post();
                         return;
                     }
                     // The previous development stays; the corrections are applied to it.
-                } else {
-                    e.Developed = std::move(developed);
-                    e.DevelopedParams = job.Params;
                 }
             }
-            r.Developed = e.Developed;
-            r.BeforeLevels = e.beforeLevels(job.State);
-            r.FullSize = !e.DevelopedParams.HalfSize;
-            if (pipeline::CorrectionsAreIdentity(job.State, job.Crop)) {
-                r.View = e.Developed; // nothing to correct: the view shares the developed bitmap
-            } else {
-                // A view the window has let go of is written over: a fresh buffer of this size
-                // would cost more in page faults than the corrections themselves.
-                std::shared_ptr<imaging::Bitmap32> view;
-                for (const auto& spare : e.Views)
-                    if (spare && spare.use_count() == 1 && !view)
-                        view = spare;
-                if (!view)
-                    view = std::make_shared<imaging::Bitmap32>();
-                e.Views[1] = std::exchange(e.Views[0], view);
-                pipeline::ApplyCorrections(job.State, *e.Developed, *view, job.Crop);
-                if (stop.stop_requested())
-                    return;
-                r.View = std::move(view);
-            }
+            // Only the stages from the first one the state changes run again.
+            e.Render.render(job.State, job.Crop, stop);
+            if (stop.stop_requested())
+                return;
+            r.Developed = e.Render.developed();
+            r.BeforeLevels = e.Render.colour();
+            r.View = e.Render.view();
+            r.FullSize = !e.Render.developedParams().HalfSize;
             post();
         },
         stopRunning);
@@ -208,6 +190,7 @@ void TMainHelper::onRendered(const RenderResult& Result)
             FProcessed = FView;
         else
             emit viewImageChanged(FView);
+        requestLevelsHistogram();
     } else {
         FLastRender.reset(); // nothing was made of it: the same request may be tried again
         if (FPreviewShown) {
@@ -230,6 +213,37 @@ void TMainHelper::onRendered(const RenderResult& Result)
         storePending();
     if (FOriginalDue)
         requestOriginal();
+}
+
+// The levels histogram of the colour picture just shown, counted on the editor worker once the
+// view is in the window's hands (counting it earlier held the view up, and counting it while the
+// window takes the view competes with it for the processors). A render request that comes
+// meanwhile goes first; its view asks again.
+void TMainHelper::requestLevelsHistogram()
+{
+    // The engine counts once per colour picture: after a levels change it answers with the
+    // histogram the window has.
+    Engine* engine = FEngine.get();
+    FEngine->Editor.Post(
+        jkHistogram,
+        [this, engine, colour = FImageBeforeLevels](std::stop_token) {
+            if (engine->Editor.HasWaiting() || engine->Render.colour() != colour)
+                return;
+            if (HistogramPtr histogram = engine->Render.countHistogram())
+                QMetaObject::invokeMethod(
+                    this, [this, colour, histogram] { onLevelsHistogram(colour, histogram); }, Qt::QueuedConnection);
+        },
+        false);
+}
+
+// The histogram of the colour picture Colour: kept while that picture is the one the levels act
+// on.
+void TMainHelper::onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram)
+{
+    if (Colour != FImageBeforeLevels || Histogram == FLevelsHistogram)
+        return;
+    FLevelsHistogram = std::move(Histogram);
+    emit levelsHistogramChanged();
 }
 
 // The embedded preview of the photograph being loaded: only painted, never kept as the view.

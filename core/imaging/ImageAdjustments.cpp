@@ -241,37 +241,77 @@ bool ResizeBitmap32(Bitmap32* bitmap, int width, int height, bool keepAspect)
     return true;
 }
 
+namespace {
+
+// The pixel edges of a crop rectangle on a width x height bitmap: Whole when they are the
+// bitmap's own, None when the result is empty (no width or height, or not a number).
+enum class CropKind { None, Whole, Part };
+struct CropEdges {
+    CropKind Kind = CropKind::None;
+    int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+CropEdges cropEdges(int width, int height, const TFloatRect& rect, bool absolute)
+{
+    const double w = absolute ? 1.0 : double(width);
+    const double h = absolute ? 1.0 : double(height);
+    const double edges[4] = {w * rect.Left, h * rect.Top, w * rect.Right, h * rect.Bottom};
+    if (std::any_of(std::begin(edges), std::end(edges), [](double e) { return std::isnan(e); }))
+        return {};
+    CropEdges e {CropKind::Part, roundToInt(edges[0]), roundToInt(edges[1]), roundToInt(edges[2]), roundToInt(edges[3])};
+    const int64_t cropWidth = e.Right - e.Left, cropHeight = e.Bottom - e.Top;
+    if (cropWidth <= 0 || cropHeight <= 0 || cropWidth > INT_MAX || cropHeight > INT_MAX)
+        return {};
+    if (e.Left == 0 && e.Top == 0 && e.Right == width && e.Bottom == height)
+        e.Kind = CropKind::Whole;
+    return e;
+}
+
+// The part of src inside e into dst (a bitmap other than src); outside src it is 0.
+void copyCrop(const Bitmap32& src, Bitmap32& dst, const CropEdges& e)
+{
+    const int64_t cropWidth = e.Right - e.Left, cropHeight = e.Bottom - e.Top;
+    dst.setSize(int(cropWidth), int(cropHeight));
+    const int64_t x0 = std::max<int64_t>(e.Left, 0), x1 = std::min<int64_t>(e.Right, src.width());
+    const int64_t y0 = std::max<int64_t>(e.Top, 0), y1 = std::min<int64_t>(e.Bottom, src.height());
+    for (int64_t y = 0; y < cropHeight; ++y) {
+        uint32_t* row = dst.scanLine(int(y));
+        const int64_t sy = y + e.Top;
+        if (x0 >= x1 || sy < y0 || sy >= y1) {
+            std::fill_n(row, cropWidth, 0u);
+            continue;
+        }
+        std::fill_n(row, x0 - e.Left, 0u);
+        std::memcpy(row + (x0 - e.Left), src.scanLine(int(sy)) + x0, size_t(x1 - x0) * 4);
+        std::fill_n(row + (x1 - e.Left), e.Right - x1, 0u);
+    }
+}
+
+} // namespace
+
+void CropBitmap32(const Bitmap32& src, Bitmap32& dst, const TFloatRect& rect, bool absolute)
+{
+    const CropEdges e = cropEdges(src.width(), src.height(), rect, absolute);
+    if (e.Kind == CropKind::None)
+        dst.clear();
+    else if (e.Kind == CropKind::Whole)
+        dst = src;
+    else
+        copyCrop(src, dst, e);
+}
+
 void CropBitmap32(Bitmap32* bitmap, const TFloatRect& rect, bool absolute)
 {
     if (!bitmap)
         return;
-    const double w = absolute ? 1.0 : double(bitmap->width());
-    const double h = absolute ? 1.0 : double(bitmap->height());
-    const double edges[4] = {w * rect.Left, h * rect.Top, w * rect.Right, h * rect.Bottom};
-    if (std::any_of(std::begin(edges), std::end(edges), [](double e) { return std::isnan(e); })) {
+    const CropEdges e = cropEdges(bitmap->width(), bitmap->height(), rect, absolute);
+    if (e.Kind == CropKind::None) {
         bitmap->clear();
-        return;
+    } else if (e.Kind == CropKind::Part) {
+        Bitmap32 cropped;
+        copyCrop(*bitmap, cropped, e);
+        *bitmap = std::move(cropped);
     }
-    const int64_t left = roundToInt(edges[0]), top = roundToInt(edges[1]);
-    const int64_t right = roundToInt(edges[2]), bottom = roundToInt(edges[3]);
-    const int64_t cropWidth = right - left, cropHeight = bottom - top;
-    if (cropWidth <= 0 || cropHeight <= 0 || cropWidth > INT_MAX || cropHeight > INT_MAX) {
-        bitmap->clear();
-        return;
-    }
-    if (left == 0 && top == 0 && right == bitmap->width() && bottom == bitmap->height())
-        return;
-
-    Bitmap32 cropped{int(cropWidth), int(cropHeight)};
-    cropped.fill(0);
-    const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, bitmap->width());
-    const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, bitmap->height());
-    if (x0 < x1 && y0 < y1) {
-        for (int64_t y = y0; y < y1; ++y)
-            std::memcpy(cropped.scanLine(int(y - top)) + (x0 - left), bitmap->scanLine(int(y)) + x0,
-                        size_t(x1 - x0) * 4);
-    }
-    *bitmap = std::move(cropped);
 }
 
 } // namespace dravik::imaging

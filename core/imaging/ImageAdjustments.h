@@ -48,6 +48,8 @@ bool ResizeBitmap32(Bitmap32* bitmap, int width, int height, bool keepAspect);
 // coordinates with absolute. Edges round to the nearest integer, halves to even. Parts of the
 // rectangle outside the bitmap become 0; a rectangle of no width or height leaves it empty.
 void CropBitmap32(Bitmap32* bitmap, const TFloatRect& rect, bool absolute);
+// The same part of src written into dst (another bitmap; its memory is reused), src kept.
+void CropBitmap32(const Bitmap32& src, Bitmap32& dst, const TFloatRect& rect, bool absolute);
 
 // The saturation curve: positive values become Round(14.5 * 1.7^(s / 25.5)); others are kept.
 int SaturationCurve(int saturation);

@@ -7,12 +7,10 @@
 
 namespace dravik::imaging {
 
-void ApplyLevels(Bitmap32& bmp, const TLevelsParams& params, TGimpHistogram32* preLevelsHistogram)
+bool ApplyLevels(const Bitmap32& src, Bitmap32& dst, const TLevelsParams& params)
 {
-    if (preLevelsHistogram != nullptr)
-        preLevelsHistogram->gimp_histogram_calculate(bmp);
-    if (bmp.isEmpty())
-        return;
+    if (src.isEmpty())
+        return false;
     TLevels levels;
     levels.setParams(params);
     const TGimpLut lut = BuildLevelsLut(levels, 3);
@@ -23,9 +21,17 @@ void ApplyLevels(Bitmap32& bmp, const TLevelsParams& params, TGimpHistogram32* p
             identity = table[size_t(i)] == i;
     }
     if (identity)
-        return;
+        return false;
     // Mapping in place gives the same pixels as the panel's copy-then-map.
-    LutMapBitmap32(bmp, bmp, lut);
+    LutMapBitmap32(src, dst, lut);
+    return true;
+}
+
+void ApplyLevels(Bitmap32& bmp, const TLevelsParams& params, TGimpHistogram32* preLevelsHistogram)
+{
+    if (preLevelsHistogram != nullptr)
+        preLevelsHistogram->gimp_histogram_calculate(bmp);
+    ApplyLevels(bmp, bmp, params);
 }
 
 } // namespace dravik::imaging

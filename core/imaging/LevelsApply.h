@@ -15,4 +15,8 @@ class TGimpHistogram32;
 // before levels (what the panel shows); its image is not redrawn.
 void ApplyLevels(Bitmap32& bmp, const TLevelsParams& params, TGimpHistogram32* preLevelsHistogram = nullptr);
 
+// The same mapping from src into dst (resized to src), for a caller that keeps src. False, with
+// dst left alone, when the settings change no pixel (their tables are identities) or src is empty.
+bool ApplyLevels(const Bitmap32& src, Bitmap32& dst, const TLevelsParams& params);
+
 } // namespace dravik::imaging

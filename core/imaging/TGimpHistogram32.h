@@ -39,6 +39,13 @@ public:
     // Number of counted channels: 0 before the first calculation, 4 after it.
     int n_channels() const { return f_n_channels; }
 
+    // Takes the counts of another histogram (counted elsewhere), keeping this one's image,
+    // colours and scale.
+    void gimp_histogram_take_counts(const TGimpHistogram32& a_other)
+    {
+        f_values = a_other.f_values;
+        f_n_channels = a_other.f_n_channels;
+    }
     // Zeroes the counts and counts every pixel of a_region.
     void gimp_histogram_calculate(const Bitmap32& a_region);
     // The count of one bin; 0 for a channel or bin out of range, or before any calculation.

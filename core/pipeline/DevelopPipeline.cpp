@@ -2,6 +2,7 @@
 
 #include "imaging/ImageAdjustments.h"
 #include "imaging/LevelsApply.h"
+#include "pipeline/StagedRender.h"
 #include "state/EditorStateForms.h"
 
 namespace dravik::pipeline {
@@ -57,14 +58,27 @@ void ApplyCrop(const state::TEditorParamState& st, imaging::Bitmap32& bitmap)
         imaging::CropBitmap32(&bitmap, st.CropRect, false);
 }
 
+bool ApplyColour(const state::TEditorParamState& st, const imaging::Bitmap32& src, imaging::Bitmap32& dst)
+{
+    const int contrast = ContrastArgument(st.Contrast), saturation = SaturationArgument(st.Saturation);
+    if (st.Brightness == 0 && contrast == 0 && st.Hue == 0 && saturation == 0)
+        return false;
+    // One pass over the pixels, with exactly the result of the two steps one after the other.
+    imaging::AdjustBrightnessContrastHueSaturation(&src, &dst, st.Brightness, contrast, true, st.Hue, saturation, 0);
+    return true;
+}
+
+bool ApplyLevelsOf(const state::TEditorParamState& st, const imaging::Bitmap32& src, imaging::Bitmap32& dst)
+{
+    return !(st.Levels == imaging::TLevelsParams {}) && imaging::ApplyLevels(src, dst, st.Levels);
+}
+
 void ApplyCorrections(const state::TEditorParamState& st, const imaging::Bitmap32& developed, imaging::Bitmap32& out,
                       bool crop)
 {
-    // Zero arguments are exact copies; in place they are skipped altogether.
-    imaging::AdjustBrightnessContrast(&developed, &out, st.Brightness, ContrastArgument(st.Contrast), true);
-    imaging::AdjustHueSaturationInPlace(&out, st.Hue, SaturationArgument(st.Saturation), 0);
-    if (!(st.Levels == imaging::TLevelsParams {}))
-        imaging::ApplyLevels(out, st.Levels);
+    if (!ApplyColour(st, developed, out) && &out != &developed)
+        out = developed;
+    ApplyLevelsOf(st, out, out);
     if (crop)
         ApplyCrop(st, out);
 }
@@ -74,10 +88,19 @@ bool DevelopState(raw::TPyLibraw& decoder, const state::TEditorParamState* st, b
 {
     PrepareDecoder(st, decoder, halfSize, parts);
     decoder.SetDevelopOnce(true);
-    if (!decoder.UpdateProcessedImage(&out, 0, 0))
+    StagedRender render({.Keep = false});
+    render.recycle(std::move(out));
+    if (render.develop(decoder) != StagedRender::Development::Made)
         return false;
-    if (st)
-        ApplyCorrections(*st, out, out, parts.Crop);
+    if (st) {
+        render.render(*st, parts.Crop);
+    } else {
+        // "Авто": no corrections at all.
+        state::TEditorParamState plain;
+        plain.Levels = {};
+        render.render(plain, false);
+    }
+    out = render.takeView();
     return true;
 }
 

@@ -46,16 +46,25 @@ raw::TRAWParameters OriginalParameters(const raw::TRAWParameters& base, raw::TIm
 // default levels, no crop where crop is taken).
 bool CorrectionsAreIdentity(const state::TEditorParamState& st, bool crop);
 
+// The colour step: brightness and contrast (opaque output), then hue and saturation, from src
+// into dst (which may be src). False, with dst left alone, when they change nothing.
+bool ApplyColour(const state::TEditorParamState& st, const imaging::Bitmap32& src, imaging::Bitmap32& dst);
+
+// The levels step of st from src into dst (which may be src). False, with dst left alone, when
+// the levels change nothing.
+bool ApplyLevelsOf(const state::TEditorParamState& st, const imaging::Bitmap32& src, imaging::Bitmap32& dst);
+
 // Corrections step: brightness and contrast (opaque output) from developed into out, then hue
 // and saturation, levels and, when asked, the crop, in place in out. developed and out may be
-// the same bitmap.
+// the same bitmap. The same steps as the render engine's (StagedRender) in one go.
 void ApplyCorrections(const state::TEditorParamState& st, const imaging::Bitmap32& developed, imaging::Bitmap32& out,
                       bool crop = true);
 
 // The crop of st applied to bitmap (nothing for an empty crop).
 void ApplyCrop(const state::TEditorParamState& st, imaging::Bitmap32& bitmap);
 
-// The whole road on an opened decoder: st null means the "Авто" development (no corrections).
+// The whole road on an opened decoder, through a one-shot StagedRender (the editor's engine, in
+// place): st null means the "Авто" development (no corrections).
 // False when LibRaw fails (the decoder's LastResultStr says why); out is then unspecified.
 // The decoder develops once (SetDevelopOnce): open the file again before another development.
 bool DevelopState(raw::TPyLibraw& decoder, const state::TEditorParamState* st, bool halfSize, StateParts parts,

@@ -117,6 +117,7 @@ private slots:
     void notificationsOffNeverReport_data();
     void notificationsOffNeverReport();
     void autoLevelsAndResetButtons();
+    void aGivenHistogramIsShownAndSetsTheLevelsWithoutPixelWork();
     void pickersAdjustByThePickedPixel();
     void defaultLevelsLeaveTheImageUnchanged();
     void updateLevelsEqualsCoreLevelsOnADevelopedSample();
@@ -664,6 +665,43 @@ void TLevelsFormTest::autoLevelsAndResetButtons()
     form->GetLevelsParams(&p);
     QVERIFY(p == TLevelsParams {});
     QCOMPARE(reported.count(), 3);
+}
+
+// The editor's panel: no working image, the histogram counted elsewhere.
+void TLevelsFormTest::aGivenHistogramIsShownAndSetsTheLevelsWithoutPixelWork()
+{
+    Bitmap32 image = MidRange();
+    auto counting = ShownForm();
+    counting->Init(&image, false);
+    const Bitmap32 countedHere = Named<LevelsImage>(*counting, "ImageHistogram")->bitmap();
+
+    auto form = ShownForm();
+    form->Init(nullptr, false);
+    QSignalSpy reported(form.get(), &TLevelsForm::paramsChanged);
+    TLevelsParams p;
+
+    dravik::imaging::TGimpHistogram32 given;
+    given.gimp_histogram_calculate(image);
+    form->SetSourceHistogram(&given);
+    QVERIFY(Named<LevelsImage>(*form, "ImageHistogram")->bitmap() == countedHere);
+    // The scale switch redraws the same counts.
+    Named<QToolButton>(*form, "ButtonHistogramLinear")->click();
+    QVERIFY(!(Named<LevelsImage>(*form, "ImageHistogram")->bitmap() == countedHere));
+    Named<QToolButton>(*form, "ButtonHistogramLogarithmic")->click();
+    QVERIFY(Named<LevelsImage>(*form, "ImageHistogram")->bitmap() == countedHere);
+
+    Named<QPushButton>(*form, "ButtonAutoLevels")->click();
+    form->GetLevelsParams(&p);
+    for (int c = 1; c <= 3; ++c) {
+        QCOMPARE(p.f_low_input[c], 51);
+        QCOMPARE(p.f_high_input[c], 199);
+    }
+    QCOMPARE(reported.count(), 1);
+    QVERIFY(form->ProcessedBitmap().isEmpty()); // no picture was touched
+
+    // None given: an empty histogram again.
+    form->SetSourceHistogram(nullptr);
+    QVERIFY(!(Named<LevelsImage>(*form, "ImageHistogram")->bitmap() == countedHere));
 }
 
 void TLevelsFormTest::pickersAdjustByThePickedPixel()

@@ -23,6 +23,7 @@
 #include "ImageCompare.h"
 #include "TestSamples.h"
 #include "editor/TMainHelper.h"
+#include "imaging/TGimpHistogram32.h"
 #include "pipeline/DevelopPipeline.h"
 #include "raw/TPyLibraw.h"
 #include "service/RunCounters.h"
@@ -34,6 +35,7 @@
 
 using namespace dravik;
 using dravik::editor::BitmapPtr;
+using dravik::editor::HistogramPtr;
 using dravik::editor::TMainHelper;
 using dravik::imaging::Bitmap32;
 using dravik::state::EditorValue;
@@ -303,6 +305,8 @@ TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
         GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
     ASSERT_TRUE(load(path));
     EXPECT_EQ(helper->ImageBeforeLevels(), helper->ImageFromLibraw()) << "no corrections: the developed picture";
+    ASSERT_TRUE(waitUntil([&] { return bool(helper->LevelsHistogram()); }));
+    const HistogramPtr atLoad = helper->LevelsHistogram();
     change(EditorValue::Contrast, -40);
     change(EditorValue::Saturation, 30);
     ASSERT_TRUE(idle());
@@ -314,12 +318,23 @@ TEST_F(EditorController, TheLevelsSeeThePictureAfterTheColourCorrections)
     pipeline::ApplyCorrections(st, *helper->ImageFromLibraw(), expected, false);
     EXPECT_TRUE(*before == expected);
     EXPECT_FALSE(*before == *helper->ImageFromLibraw());
+    // Its histogram comes counted from the worker, just after the view.
+    ASSERT_TRUE(waitUntil([&] { return helper->LevelsHistogram() && helper->LevelsHistogram() != atLoad; }));
+    const HistogramPtr histogram = helper->LevelsHistogram();
+    imaging::TGimpHistogram32 counted;
+    counted.gimp_histogram_calculate(expected);
+    for (int c = 0; c < 4; ++c)
+        for (int bin = 0; bin < 256; ++bin)
+            ASSERT_EQ(histogram->gimp_histogram_get_value(c, bin), counted.gimp_histogram_get_value(c, bin))
+                << "channel " << c << " bin " << bin;
 
     imaging::TLevelsParams levels;
     levels.f_low_input[0] = 40;
     helper->Document().setLevels(levels);
     ASSERT_TRUE(idle());
     EXPECT_EQ(helper->ImageBeforeLevels(), before) << "the levels alone do not make it again";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(helper->LevelsHistogram(), histogram) << "nor count it again";
     EXPECT_FALSE(*helper->ViewImage() == *before);
 }
 
