@@ -43,30 +43,38 @@ bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
 
 std::atomic<int> developDelayMs {0};
 
-// The file's embedded preview, upright in the turn of Params and stretched to the size the
-// development with Params will have, so that the view keeps its zoom when the developed picture
-// takes its place. Decoder holds the file just opened, not yet developed. Null when the file has
-// no usable preview.
+// The file's embedded preview, upright in the turn of Params, on a canvas of the size the
+// development with Params will have: fitted into it with its own proportions and centred, the
+// strips left over (a pixel or two for most cameras) black. The view then keeps its zoom and the
+// picture's place when the developed picture takes over. Decoder holds the file just opened, not
+// yet developed. Null when the file has no usable preview.
 BitmapPtr embeddedPreview(const raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
 {
     int w = 0, h = 0;
     if (!Decoder.DevelopedSize(Params.HalfSize, w, h) || w <= 0 || h <= 0)
         return nullptr;
     raw::TPyLibraw reader;
-    auto preview = std::make_shared<imaging::Bitmap32>();
-    // Decoded toward the box (either way round); the reduction to the exact size follows.
+    imaging::Bitmap32 preview;
+    // Decoded toward the box (either way round); the reduction to the fitted size follows.
     const int box = std::max(w, h);
-    if (!reader.LoadThumbnailToIEBitmap(preview.get(), Path, box, box) || preview->isEmpty())
+    if (!reader.LoadThumbnailToIEBitmap(&preview, Path, box, box) || preview.isEmpty())
         return nullptr;
     const int turns = ((int(Params.Flip) - int(reader.BaseRAWParameters()->Flip)) % 4 + 4) % 4;
     if (turns != 0)
-        imaging::RotateBitmap32(*preview, turns);
+        imaging::RotateBitmap32(preview, turns);
     // The development's size as the handle reports it may be in the file's own turn.
-    if ((preview->width() > preview->height()) != (w > h) && preview->width() != preview->height())
+    if ((preview.width() > preview.height()) != (w > h) && preview.width() != preview.height())
         std::swap(w, h);
-    if (!imaging::ResizeBitmap32(preview.get(), w, h, false) || preview->width() != w || preview->height() != h)
+    if (!imaging::ResizeBitmap32(&preview, w, h, true) || preview.isEmpty())
         return nullptr;
-    return preview;
+    if (preview.width() == w && preview.height() == h)
+        return std::make_shared<imaging::Bitmap32>(std::move(preview));
+    auto canvas = std::make_shared<imaging::Bitmap32>(w, h);
+    canvas->fill(imaging::makeColor(0, 0, 0));
+    const int left = (w - preview.width()) / 2, top = (h - preview.height()) / 2;
+    for (int y = 0; y < preview.height(); ++y)
+        std::copy_n(preview.scanLine(y), preview.width(), canvas->scanLine(top + y) + left);
+    return canvas;
 }
 
 } // namespace

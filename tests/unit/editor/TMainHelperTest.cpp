@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QTemporaryDir>
 
+#include "DngFixture.h"
 #include "EventLoopWait.h"
 #include "FakeEditorForm.h"
 #include "ImageCompare.h"
@@ -675,6 +678,71 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
     }
     if (tested == 0)
         GTEST_SKIP() << "no sample with an embedded preview in " << test::samplesDir().toStdString();
+}
+
+// An embedded preview of other proportions than the development keeps them: fitted into the
+// development's size and centred, the strips beside it black, so it is neither stretched nor
+// squeezed and the view's geometry is the development's.
+TEST_F(EditorController, TheEmbeddedPreviewKeepsItsProportionsOnTheDevelopmentsCanvas)
+{
+    struct Case {
+        const char* name;
+        int thumbWidth, thumbHeight;
+        QRect content; // where the preview lies on the 128 x 96 half-size canvas
+    };
+    const Case cases[] = {
+        {"wider: strips above and below", 320, 120, QRect(0, 24, 128, 48)},
+        {"square: strips left and right", 120, 120, QRect(16, 0, 96, 96)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DngDescription d;
+        d.width = 256;
+        d.height = 192;
+        d.thumbnail = test::DngThumbnail::Jpeg;
+        d.thumbnailWidth = c.thumbWidth;
+        d.thumbnailHeight = c.thumbHeight;
+        const QString path = QDir(photos).filePath(QStringLiteral("preview-%1x%2.dng").arg(c.thumbWidth).arg(c.thumbHeight));
+        QString error;
+        ASSERT_TRUE(test::writeDng(d, path, &error)) << error.toStdString();
+        make();
+        std::vector<BitmapPtr> previews;
+        QObject::connect(helper.get(), &TMainHelper::viewImageChanged, [&](BitmapPtr b) {
+            if (b && helper->IsEmbeddedPreviewShown())
+                previews.push_back(b);
+        });
+        TMainHelper::setDevelopDelayForTests(300);
+        const bool loaded = load(path);
+        TMainHelper::setDevelopDelayForTests(0);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(helper->ViewImage());
+        ASSERT_EQ(previews.size(), 1u);
+        const Bitmap32& p = *previews.front();
+        ASSERT_EQ(QSize(p.width(), p.height()), QSize(helper->ViewImage()->width(), helper->ViewImage()->height()));
+        ASSERT_EQ(QSize(p.width(), p.height()), QSize(128, 96));
+        const QRect r = c.content;
+        auto isBlack = [&](int x, int y) { return (p.pixel(x, y) & 0xFFFFFFu) == 0; };
+        // The strips: every pixel outside the content black, none inside.
+        int outsideNotBlack = 0, insideBlack = 0;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) {
+                if (r.contains(x, y))
+                    insideBlack += isBlack(x, y);
+                else
+                    outsideNotBlack += !isBlack(x, y);
+            }
+        EXPECT_EQ(outsideNotBlack, 0);
+        EXPECT_EQ(insideBlack, 0);
+        // The corner markers stay square and in the preview's own corners.
+        const int m = test::thumbnailMarkerSize(c.thumbWidth, c.thumbHeight) * r.height() / c.thumbHeight;
+        const uint32_t red = p.pixel(r.left() + m / 2, r.top() + m / 2);
+        const uint32_t blue = p.pixel(r.right() - m / 2, r.top() + m / 2);
+        EXPECT_GT(int(imaging::redOf(red)), int(imaging::blueOf(red)) + 100);
+        EXPECT_GT(int(imaging::blueOf(blue)), int(imaging::redOf(blue)) + 100);
+        const uint32_t belowRed = p.pixel(r.left() + m / 2, r.top() + m + 3);
+        EXPECT_LT(std::abs(int(imaging::redOf(belowRed)) - int(imaging::blueOf(belowRed))), 30)
+            << "the marker is as tall as it is wide";
+    }
 }
 
 // A stored turn turns the preview with the picture; a stored crop is not shown on it, so that
