@@ -38,6 +38,7 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     , FEngine(std::make_unique<Engine>())
 {
     qRegisterMetaType<BitmapPtr>();
+    FAppDataDir = AppDataDir;
     FPresetsEditor = std::make_unique<state::TPresets>(FHost.get());
     FPresetsSave = std::make_unique<state::TPresets>(FHost.get());
     FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir, FHost.get(), FPresetsEditor.get());
@@ -67,7 +68,8 @@ TMainHelper::~TMainHelper()
     }
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
-    FEngine.reset(); // joins both workers; their queued answers die with this object
+    FEngine->Preview.CancelAll();
+    FEngine.reset(); // joins the workers; their queued answers die with this object
 }
 
 void TMainHelper::setForm(TEditorForm* Form) { FForm = Form; }
@@ -164,9 +166,13 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
     Engine* engine = FEngine.get();
     FEngine->Original.CancelAll();
     FEngine->Editor.CancelAll();
+    // The embedded preview is taken out beside the open (LibRaw's unpacking of the raw data
+    // takes longer), so the photograph shows as early as it can.
+    requestEarlyPreview(generation, FilePath, !ForceFullSize && FDoc->state().HalfSize);
     FEngine->Editor.Post(
         jkOpen,
-        [this, engine, generation, FilePath](std::stop_token) {
+        [this, engine, generation, FilePath](std::stop_token stop) {
+            waitForTests(stop);
             OpenResult r;
             r.Generation = generation;
             r.Path = FilePath;
@@ -187,6 +193,11 @@ void TMainHelper::onOpened(const OpenResult& Result)
         setBusy(false);
         reportProgress(-1);
         setLock(false);
+        FEarlyPreviewPending = false;
+        if (FPreviewShown) {
+            FPreviewShown = false;
+            emit viewImageChanged(FView); // the previous photograph again, in place of the preview
+        }
         emit errorOccurred(Result.DataState == raw::TRawDataState::rdsMissing ? msgDamaged(Result.Path, raw::MissingPictureMessage())
                                                                               : msgCannotOpen(Result.Path));
         return;
@@ -197,12 +208,12 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
-    FPreviewShown = false;
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
-    emit viewImageChanged(nullptr);
+    if (!FPreviewShown)
+        emit viewImageChanged(nullptr); // the embedded preview of this photograph may stand already
 
     FFlags->SetFlags(state::ufFrozen | state::ufAllUpdates, true);
     try {
@@ -267,6 +278,8 @@ void TMainHelper::UnloadImageFromEditor()
     FFullSizeWanted = false;
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
+    FEngine->Preview.CancelAll();
+    FEarlyPreviewPending = false;
     ++FRenderGeneration;
     ++FOriginalGeneration;
     ++FCompareGeneration;
@@ -289,6 +302,7 @@ void TMainHelper::CancelAll()
     FTimerRedevelop->stop();
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
+    FEngine->Preview.CancelAll();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,7 +128,8 @@ public:
     // The view shows the file's embedded preview while its first development runs: a stand-in
     // of the development's size, not the developed picture (ViewImage() stays null meanwhile).
     bool IsEmbeddedPreviewShown() const { return FPreviewShown; }
-    // Tests only: the editor worker waits this long before each development.
+    // Tests only: the editor worker waits this long before it opens a file and before each
+    // development.
     static void setDevelopDelayForTests(int Milliseconds);
     bool IsBusy() const { return FBusy; }
     bool IsOriginalShown() const { return FOriginalShown; }
@@ -249,6 +250,9 @@ private:
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
+    static void waitForTests(const std::stop_token& Stop);
+    void requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool HalfSize);
+    void onEarlyPreview(uint64_t LoadGeneration, BitmapPtr Image);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();
@@ -286,7 +290,9 @@ private:
     bool FOriginalShown = false;
     bool FCompareWanted = false;
     bool FPreviewShown = false;
+    bool FEarlyPreviewPending = false; // the preview job started with the load has not answered
     int32_t FBlackLevelMinimum = -100;
+    QString FAppDataDir;
 
     BitmapPtr FView;
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -43,26 +44,25 @@ bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
 
 std::atomic<int> developDelayMs {0};
 
-// The file's embedded preview, upright in the turn of Params, on a canvas of the size the
-// development with Params will have: fitted into it with its own proportions and centred, the
-// strips left over (a pixel or two for most cameras) black. The view then keeps its zoom and the
-// picture's place when the developed picture takes over. Decoder holds the file just opened, not
-// yet developed. Null when the file has no usable preview.
-BitmapPtr embeddedPreview(const raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
+// Path's embedded preview, turned by Turns quarter turns clockwise from the file's own
+// orientation, on a canvas of the size the development (at half size or not) will have: fitted
+// into it with its own proportions and centred, the strips left over (a pixel or two for most
+// cameras) black. The view then keeps its zoom and the picture's place when the developed
+// picture takes over. Null when the file has no usable preview.
+BitmapPtr embeddedPreview(const QString& Path, bool HalfSize, int Turns)
 {
-    int w = 0, h = 0;
-    if (!Decoder.DevelopedSize(Params.HalfSize, w, h) || w <= 0 || h <= 0)
-        return nullptr;
     raw::TPyLibraw reader;
     imaging::Bitmap32 preview;
-    // Decoded toward the box (either way round); the reduction to the fitted size follows.
+    // The size first (LibRaw's header alone), then the preview decoded toward it, either way round.
+    int w = 0, h = 0;
+    if (!reader.OpenRAWFile(Path, true) || !reader.DevelopedSize(HalfSize, w, h) || w <= 0 || h <= 0)
+        return nullptr;
     const int box = std::max(w, h);
     if (!reader.LoadThumbnailToIEBitmap(&preview, Path, box, box) || preview.isEmpty())
         return nullptr;
-    const int turns = ((int(Params.Flip) - int(reader.BaseRAWParameters()->Flip)) % 4 + 4) % 4;
-    if (turns != 0)
-        imaging::RotateBitmap32(preview, turns);
-    // The development's size as the handle reports it may be in the file's own turn.
+    if (Turns % 4 != 0)
+        imaging::RotateBitmap32(preview, (Turns % 4 + 4) % 4);
+    // The development's size as LibRaw reports it may be in the file's own turn.
     if ((preview.width() > preview.height()) != (w > h) && preview.width() != preview.height())
         std::swap(w, h);
     if (!imaging::ResizeBitmap32(&preview, w, h, true) || preview.isEmpty())
@@ -77,9 +77,36 @@ BitmapPtr embeddedPreview(const raw::TPyLibraw& Decoder, const QString& Path, co
     return canvas;
 }
 
+// The preview as the render job takes it: in the turn of Params, at its size. Decoder holds the
+// file just opened.
+BitmapPtr embeddedPreview(raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
+{
+    return embeddedPreview(Path, Params.HalfSize, int(Params.Flip) - int(Decoder.BaseRAWParameters()->Flip));
+}
+
+// The photograph opens in its own orientation and uncropped unless the folder's memory says
+// otherwise: a stored turn, crop or preset of its own. Read with an object of its own (the
+// editor's is the UI thread's).
+bool opensInItsOwnOrientationUncropped(const QString& AppDataDir, const QString& Path)
+{
+    const state::TParamsLastUsed memory(AppDataDir);
+    const std::optional<state::StoredPhotoParams> stored = memory.ReadStoredParams(Path);
+    if (!stored || !stored->Edited || stored->PresetID == state::PresetIdAuto())
+        return true;
+    if (stored->PresetID.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive))
+        return false;
+    return !stored->HasState || (stored->State.FlipRel % 4 == 0 && stored->State.CropRect.isEmpty());
+}
+
 } // namespace
 
 void TMainHelper::setDevelopDelayForTests(int Milliseconds) { developDelayMs.store(std::max(0, Milliseconds)); }
+
+void TMainHelper::waitForTests(const std::stop_token& Stop)
+{
+    for (int waited = 0; waited < developDelayMs.load() && !Stop.stop_requested(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 // The document's state needs a development that the last render request does not bring.
 bool TMainHelper::developsAgain()
@@ -106,7 +133,8 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
     req->Crop = Crop;
     // A stored crop is not shown on the embedded preview: such a photograph waits for its
     // development, as one without a preview does.
-    req->Preview = FLoading && !FView && (!Crop || req->State.CropRect.isEmpty());
+    req->Preview = FLoading && !FView && !FPreviewShown && !FEarlyPreviewPending
+        && (!Crop || req->State.CropRect.isEmpty());
     if (FOrigNeedsUpdate || (FOriginalFlip >= 0 && FOriginalFlip != int(req->Params.Flip))) {
         FOriginalDue = true;
         FOrigNeedsUpdate = false;
@@ -148,8 +176,7 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                         QMetaObject::invokeMethod(
                             this, [this, g = job.Generation, preview] { onPreview(g, preview); }, Qt::QueuedConnection);
                 }
-                for (int waited = 0; waited < developDelayMs.load() && !stop.stop_requested(); waited += 10)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                waitForTests(stop);
                 auto developed = std::make_shared<imaging::Bitmap32>();
                 *e.Decoder->RAWParameters() = job.Params;
                 e.Decoder->SetStopToken(stop);
@@ -243,7 +270,39 @@ void TMainHelper::onRendered(const RenderResult& Result)
 // The embedded preview of the photograph being loaded: only painted, never kept as the view.
 void TMainHelper::onPreview(uint64_t Generation, BitmapPtr Image)
 {
-    if (Generation != FRenderGeneration || !FLoading || FView || FOriginalShown)
+    if (Generation != FRenderGeneration || !FLoading || FView || FOriginalShown || FPreviewShown)
+        return;
+    FPreviewShown = true;
+    emit viewImageChanged(Image);
+}
+
+// The load's own preview job, beside the open: the preview for the photograph as it opens without
+// a stored turn or crop. A photograph with one gets its preview from the render job, turned, or
+// waits for its development.
+void TMainHelper::requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool HalfSize)
+{
+    FEarlyPreviewPending = true;
+    FEngine->Preview.Post(
+        jkPreview,
+        [this, LoadGeneration, Path, HalfSize, appData = FAppDataDir](std::stop_token stop) {
+            BitmapPtr preview;
+            if (opensInItsOwnOrientationUncropped(appData, Path) && !stop.stop_requested())
+                preview = embeddedPreview(Path, HalfSize, 0);
+            QMetaObject::invokeMethod(
+                this, [this, LoadGeneration, preview] { onEarlyPreview(LoadGeneration, preview); },
+                Qt::QueuedConnection);
+        },
+        true);
+}
+
+void TMainHelper::onEarlyPreview(uint64_t LoadGeneration, BitmapPtr Image)
+{
+    if (LoadGeneration != FLoadGeneration)
+        return;
+    FEarlyPreviewPending = false;
+    // While the file opens, the view still holds the previous photograph: the preview replaces
+    // it. Once open, the preview comes only before the development.
+    if (!Image || !FLoading || FOriginalShown || FPreviewShown || (!FOpening && FView))
         return;
     FPreviewShown = true;
     emit viewImageChanged(Image);

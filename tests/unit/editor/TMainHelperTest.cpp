@@ -624,6 +624,7 @@ struct LoadSeen {
     std::vector<bool> preview;          // marked as the embedded preview when shown
     std::vector<bool> developedKept;    // the controller held a developed picture then
     std::vector<int> developments;      // developments begun by then
+    std::vector<bool> opened;           // the controller had the file open by then
 };
 
 TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
@@ -649,6 +650,7 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
             seen.preview.push_back(helper->IsEmbeddedPreviewShown());
             seen.developedKept.push_back(helper->ImageFromLibraw() || helper->ImageBeforeLevels() || helper->ViewImage());
             seen.developments.push_back(helper->DevelopmentCount());
+            seen.opened.push_back(!helper->PathCurrentImg().isEmpty());
         });
         TMainHelper::setDevelopDelayForTests(300);
         const bool loaded = load(path);
@@ -667,6 +669,7 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
         const BitmapPtr preview = seen.views.front();
         EXPECT_TRUE(seen.preview.front());
         EXPECT_EQ(seen.developments.front(), 0) << "shown before the development began";
+        EXPECT_FALSE(seen.opened.front()) << "shown before the open (LibRaw's unpacking) was through";
         EXPECT_FALSE(seen.developedKept.front()) << "the preview is no developed picture";
         EXPECT_EQ(preview->width(), helper->ViewImage()->width());
         EXPECT_EQ(preview->height(), helper->ViewImage()->height());
@@ -743,6 +746,39 @@ TEST_F(EditorController, TheEmbeddedPreviewKeepsItsProportionsOnTheDevelopmentsC
         EXPECT_LT(std::abs(int(imaging::redOf(belowRed)) - int(imaging::blueOf(belowRed))), 30)
             << "the marker is as tall as it is wide";
     }
+}
+
+// A file whose preview shows while it opens but whose picture data cannot be read: the preview
+// gives way to the previous photograph again, which stays in the editor.
+TEST_F(EditorController, APreviewShownWhileAFailingOpenRunsGivesWayToThePreviousPhotograph)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    const BitmapPtr before = helper->ViewImage();
+    test::DngDescription d;
+    d.width = 256;
+    d.height = 192;
+    d.thumbnail = test::DngThumbnail::Jpeg;
+    const QString cut = QDir(photos).filePath(QStringLiteral("cut.dng"));
+    ASSERT_TRUE(test::writeTruncatedDngFraction(d, cut, 0.7));
+    std::vector<std::pair<BitmapPtr, bool>> views;
+    QObject::connect(helper.get(), &TMainHelper::viewImageChanged,
+                     [&](BitmapPtr b) { views.push_back({b, helper->IsEmbeddedPreviewShown()}); });
+    TMainHelper::setDevelopDelayForTests(300);
+    helper->LoadImageToEditor(cut);
+    const bool settled = idle();
+    TMainHelper::setDevelopDelayForTests(0);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(spy->errors.size(), 1) << "the open fails";
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_TRUE(views[0].second) << "the preview came first";
+    EXPECT_EQ(views[1].first, before);
+    EXPECT_FALSE(views[1].second);
+    EXPECT_FALSE(helper->IsEmbeddedPreviewShown());
+    EXPECT_EQ(helper->PathCurrentImg(), path);
+    EXPECT_EQ(helper->ViewImage(), before);
 }
 
 // A stored turn turns the preview with the picture; a stored crop is not shown on it, so that
