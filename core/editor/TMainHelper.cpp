@@ -208,6 +208,8 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
+    FCompareUsed = false;
+    FOriginalPending = false;
     FPrevSaveParams = state::StandardAutoSaveState();
     FView.reset();
     FImageFromLibraw.reset();
@@ -291,6 +293,8 @@ void TMainHelper::UnloadImageFromEditor()
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;
+    FCompareUsed = false;
+    FOriginalPending = false;
     FPreviewShown = false;
     setBusy(false);
     emit viewImageChanged(nullptr);

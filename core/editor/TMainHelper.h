@@ -116,7 +116,8 @@ public:
     const raw::TEXIFData& ExifData() const { return FExif; }
 
     // The bitmaps: the zoom view's, the developed one (input of the corrections) and the
-    // compare image (null until developed).
+    // compare image (null until compare is first asked for on the photograph; at the size of
+    // the view it is compared with: half size while the view is, full size otherwise).
     BitmapPtr ViewImage() const { return FView; }
     BitmapPtr ImageFromLibraw() const { return FImageFromLibraw; }
     // The developed picture after the colour corrections, before the levels and the crop: what
@@ -247,6 +248,7 @@ private:
     void emitHistory();
     void requestRender(bool ForceFullSize, bool Crop);
     void requestOriginal();
+    void developOriginal();
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
@@ -308,6 +310,9 @@ private:
     bool FStorePending = false; // the per-folder memory is written after the next picture
     bool FOriginalDue = false;  // the compare image is developed after the next preview
     int FOriginalFlip = -1;     // orientation of FImageOriginal
+    bool FOriginalHalfSize = false; // FImageOriginal was developed at half size
+    bool FCompareUsed = false;      // compare was asked for on this photograph
+    bool FOriginalPending = false;  // a compare image is being developed
     std::unique_ptr<RenderRequest> FLastRender; // the last render asked for
     // The decoder's parameters as the UI thread sees them (base and current, turn included, kept
     // in step with the document); it never opens a file: the workers' decoders do.

@@ -94,6 +94,7 @@ struct TMainHelper::OriginalResult {
     uint64_t Generation = 0;
     BitmapPtr Image;
     int Flip = 0;
+    bool HalfSize = false;
     QString Error;
 };
 

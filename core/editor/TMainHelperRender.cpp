@@ -315,16 +315,35 @@ void TMainHelper::storePending()
         emit paramsStored(FPathCurrentImg);
 }
 
-// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
-// the current turn, full size, on the compare worker with a decoder of its own, after the preview.
+// The compare image is out of date (a turn, the quick-preview switch, a reset, a load): developed
+// again at once once compare has been used on this photograph, otherwise only when compare first
+// asks for it. Until then it would only hold memory, and its development's peak would come on
+// top of the editor's when the photograph opens.
 void TMainHelper::requestOriginal()
 {
     FOriginalDue = false;
+    if (FCompareUsed) {
+        developOriginal();
+        return;
+    }
+    FImageOriginal.reset();
+    FOriginalPending = false;
+    ++FOriginalGeneration;
+}
+
+// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
+// the current turn, on the compare worker with a decoder of its own. Developed at the size of the
+// view it is compared with: a half-size view is never shown against more, and a full-size compare
+// image would hold four times the memory for nothing.
+void TMainHelper::developOriginal()
+{
     if (FPathCurrentImg.isEmpty())
         return;
-    const raw::TRAWParameters params
+    raw::TRAWParameters params
         = pipeline::OriginalParameters(*FParamsDecoder->BaseRAWParameters(), FParamsDecoder->RAWParameters()->Flip);
+    params.HalfSize = !FViewIsFullSize;
     const uint64_t generation = ++FOriginalGeneration;
+    FOriginalPending = true;
     const QString path = FPathCurrentImg;
     Engine* engine = FEngine.get();
     FEngine->Original.Post(
@@ -333,6 +352,7 @@ void TMainHelper::requestOriginal()
             OriginalResult r;
             r.Generation = generation;
             r.Flip = int(params.Flip);
+            r.HalfSize = params.HalfSize;
             raw::TPyLibraw decoder;
             auto image = std::make_shared<imaging::Bitmap32>();
             bool ok = decoder.OpenRAWFile(path, false);
@@ -360,12 +380,14 @@ void TMainHelper::onOriginal(const OriginalResult& Result)
 {
     if (Result.Generation != FOriginalGeneration)
         return;
+    FOriginalPending = false;
     if (!Result.Image) {
         // The compare button then shows the processed image; the editor itself goes on.
         return;
     }
     FImageOriginal = Result.Image;
     FOriginalFlip = Result.Flip;
+    FOriginalHalfSize = Result.HalfSize;
     emit originalImageReady();
     if (FCompareWanted && FOriginalShown) {
         FCompareWanted = false;
@@ -382,11 +404,20 @@ void TMainHelper::ShowOriginalImage()
         return;
     FOriginalShown = true;
     FProcessed = FView;
+    FCompareUsed = true;
     if (!FImageOriginal) {
         FCompareWanted = true; // shown as soon as it is developed
+        if (!FOriginalPending)
+            developOriginal();
         return;
     }
     showStretchedOriginal();
+    if (FOriginalHalfSize && FViewIsFullSize && !FOriginalPending) {
+        // The view went to full size (the save page asked for it): the half-size compare image
+        // stands in until the full-size one is developed.
+        FCompareWanted = true;
+        developOriginal();
+    }
 }
 
 void TMainHelper::showStretchedOriginal()
@@ -395,6 +426,10 @@ void TMainHelper::showStretchedOriginal()
     const imaging::TFloatRect crop = FDoc->state().CropRect;
     const int w = FView->width(), h = FView->height();
     const uint64_t generation = ++FCompareGeneration;
+    if (crop.isEmpty() && original->width() == w && original->height() == h) {
+        onCompare(generation, original); // shown as it is, without a copy
+        return;
+    }
     FEngine->Original.Post(
         jkCompare,
         [this, original, crop, w, h, generation](std::stop_token stop) {

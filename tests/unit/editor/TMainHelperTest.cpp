@@ -183,10 +183,23 @@ TEST_F(EditorController, LoadShowsAHalfSizePreviewWithAutoAndAnEmptyHistory)
     EXPECT_EQ(helper->DevelopmentCount(), 1);
     EXPECT_EQ(spy->locks.size(), 2u);
 
-    // The compare image follows in the background with a decoder of its own.
+    // The compare image waits until compare asks for it (a development of this small file would
+    // be through well within the wait); then it is developed by a decoder of its own, at the
+    // view's size.
+    waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(helper->ImageOriginal());
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), 0);
+    helper->ShowOriginalImage();
     ASSERT_TRUE(waitUntil([&] { return spy->originals == 1; }));
-    EXPECT_EQ(helper->ImageOriginal()->width(), 768) << "always full size";
+    helper->HideOriginalImage();
+    EXPECT_EQ(helper->ImageOriginal()->width(), 384) << "half size, as the view";
     EXPECT_EQ(helper->OriginalDevelopmentCount(), 1);
+    // Once compare has been used, a turn develops the compare image again at once, turned.
+    helper->Rotate(true);
+    ASSERT_TRUE(waitUntil([&] { return spy->originals == 2; }));
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), 2);
+    EXPECT_EQ(helper->ImageOriginal()->width(), 256);
+    EXPECT_EQ(helper->ImageOriginal()->height(), 384);
 }
 
 TEST_F(EditorController, BlackLevelRangeFollowsTheFilesOwnLevel)
@@ -554,6 +567,26 @@ TEST_F(EditorController, CompareShowsTheOriginalOverTheViewAndBack)
     helper->HideOriginalImage();
     EXPECT_EQ(spy->views.back(), processed);
     EXPECT_EQ(helper->ViewImage(), processed);
+    EXPECT_EQ(helper->ImageOriginal()->width(), processed->width()) << "developed at the view's size";
+
+    // The view at full size (the save page asked for it): the half-size compare image stands in
+    // while the full-size one develops, then that one is shown.
+    helper->GetFullSizeImage();
+    ASSERT_TRUE(waitUntil([&] { return !spy->fullSize.empty(); }));
+    ASSERT_TRUE(idle());
+    const BitmapPtr full = helper->ViewImage();
+    ASSERT_EQ(full->width(), 768);
+    const int originals = helper->OriginalDevelopmentCount();
+    const size_t before = spy->views.size();
+    helper->ShowOriginalImage();
+    ASSERT_TRUE(waitUntil([&] { return spy->views.size() >= before + 2; }));
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), originals + 1);
+    EXPECT_EQ(helper->ImageOriginal()->width(), 768);
+    for (size_t i = before; i < spy->views.size(); ++i)
+        EXPECT_EQ(spy->views[i]->width(), 768) << "the view keeps its size";
+    EXPECT_TRUE(*spy->views.back() == *helper->ImageOriginal()) << "the full-size original, uncropped";
+    helper->HideOriginalImage();
+    EXPECT_EQ(helper->ViewImage(), full);
 }
 
 TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
