@@ -219,7 +219,7 @@ bool openFigures(const QString& File, int Runs)
     ProgramRunner runner(program);
     runner.run({}, 0); // warm-up: the data folder made, the disk cache filled
     runner.run({File}, pictures);
-    std::vector<double> bare, photoFirst, photoLast, preview, develop, ratioA, ratioB, extra;
+    std::vector<double> bare, photoWindow, photoFirst, photoLast, preview, develop, ratioA, ratioB, extra;
     for (int i = 0; i < Runs; ++i) {
         const ProgramRun b = runner.run({}, 0);
         const ProgramRun p = runner.run({File}, pictures);
@@ -230,6 +230,7 @@ bool openFigures(const QString& File, int Runs)
             return false;
         }
         bare.push_back(b.window);
+        photoWindow.push_back(p.window);
         photoFirst.push_back(p.first);
         photoLast.push_back(p.last);
         preview.push_back(pv);
@@ -245,6 +246,7 @@ bool openFigures(const QString& File, int Runs)
     if (hasPreview)
         printRow("embedded preview extraction and decode", preview);
     printRow("half-size development (decoder alone)", develop);
+    printRow("dravik PHOTO: the window painted", photoWindow);
     if (hasPreview)
         printRow("dravik PHOTO: first pixels (embedded preview) painted", photoFirst);
     printRow("dravik PHOTO: developed picture painted", photoLast);
