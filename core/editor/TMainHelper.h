@@ -126,8 +126,9 @@ public:
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
-    // The view shows the file's embedded preview while its first development runs: a stand-in
-    // of the development's size, not the developed picture (ViewImage() stays null meanwhile).
+    // The view shows the file's embedded preview while the file opens and its first development
+    // runs: a stand-in of the development's size, not the developed picture (ViewImage() is not
+    // this photograph's meanwhile).
     bool IsEmbeddedPreviewShown() const { return FPreviewShown; }
     // Tests only: the editor worker waits this long before it opens a file and before each
     // development.
@@ -308,7 +309,7 @@ private:
     uint64_t FCompareGeneration = 0;
     bool FOpening = false;      // between LoadImageToEditor and the open's answer
     bool FStorePending = false; // the per-folder memory is written after the next picture
-    bool FOriginalDue = false;  // the compare image is developed after the next preview
+    bool FOriginalDue = false;  // the compare image is out of date once the next picture is shown
     int FOriginalFlip = -1;     // orientation of FImageOriginal
     bool FOriginalHalfSize = false; // FImageOriginal was developed at half size
     bool FCompareUsed = false;      // compare was asked for on this photograph
