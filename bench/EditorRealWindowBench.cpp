@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -357,6 +358,21 @@ bool sliderFigures(const QString& File, int Runs)
         paint.push_back(since(t0));
         ratioBrightness.push_back(brightnessShown.back() / (corrections.back() + paint.back()));
     }
+    // The compare button's first press on the photograph: its compare image is developed then
+    // (half size, a decoder of its own), shown when ready. Once per photograph, so once.
+    auto* compare = form.findChild<QAbstractButton*>(QStringLiteral("ButtonCompare"));
+    double compareShown = -1, compareFloor = -1;
+    if (compare) {
+        waitUntil([&] { return idle() && watch.painted == view->pictureNumber(); });
+        const quint64 before = view->pictureNumber();
+        const auto t0 = Clock::now();
+        compare->pressed();
+        waitUntil([&] { return watch.painted > before; }, 2);
+        compareShown = seconds(watch.at - t0);
+        compare->released();
+        waitUntil(idle);
+        compareFloor = halfSizeDevelopment(File);
+    }
     std::printf("\nsliders on the window, %d runs                                 %8s %8s %8s\n", Runs, "min",
                 "median", "max");
     printRow("gamma moved: new picture painted", gammaShown);
@@ -364,6 +380,10 @@ bool sliderFigures(const QString& File, int Runs)
     printRow("brightness moved: new picture painted", brightnessShown);
     printRow("corrections on the developed picture", corrections);
     printRow("one repaint of the view", paint);
+    if (compareShown >= 0)
+        std::printf("  %-58s %8.3f s against a half-size development's %.3f s (%.2fx)\n",
+                    "compare first pressed: the compare image painted", compareShown, compareFloor,
+                    compareShown / compareFloor);
     printRatio("c. brightness / (corrections + one paint)", ratioBrightness, 1.5);
     printRatio("d. gamma / (150 ms + re-development)", ratioGamma, 1.3);
     helper.CancelAll();
