@@ -168,7 +168,7 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
     FEngine->Editor.CancelAll();
     // The embedded preview is taken out beside the open (LibRaw's unpacking of the raw data
     // takes longer), so the photograph shows as early as it can.
-    requestEarlyPreview(generation, FilePath, !ForceFullSize && FDoc->state().HalfSize);
+    requestEarlyPreview(generation, FilePath, ForceFullSize);
     FEngine->Editor.Post(
         jkOpen,
         [this, engine, generation, FilePath](std::stop_token stop) {

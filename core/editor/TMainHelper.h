@@ -254,7 +254,7 @@ private:
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
     static void waitForTests(const std::stop_token& Stop);
-    void requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool HalfSize);
+    void requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool ForceFullSize);
     void onEarlyPreview(uint64_t LoadGeneration, BitmapPtr Image);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();

@@ -84,18 +84,20 @@ BitmapPtr embeddedPreview(raw::TPyLibraw& Decoder, const QString& Path, const ra
     return embeddedPreview(Path, Params.HalfSize, int(Params.Flip) - int(Decoder.BaseRAWParameters()->Flip));
 }
 
-// The photograph opens in its own orientation and uncropped unless the folder's memory says
-// otherwise: a stored turn, crop or preset of its own. Read with an object of its own (the
-// editor's is the UI thread's).
-bool opensInItsOwnOrientationUncropped(const QString& AppDataDir, const QString& Path)
+// Whether the photograph opens at half size (HalfSize: as the editor stands) in its own
+// orientation and uncropped, as far as the folder's memory tells; null when it has a stored turn,
+// crop or preset of its own. Read with an object of its own (the editor's is the UI thread's).
+std::optional<bool> opensUnturnedUncropped(const QString& AppDataDir, const QString& Path, bool HalfSize,
+                                           bool ForceFullSize)
 {
     const state::TParamsLastUsed memory(AppDataDir);
     const std::optional<state::StoredPhotoParams> stored = memory.ReadStoredParams(Path);
-    if (!stored || !stored->Edited || stored->PresetID == state::PresetIdAuto())
-        return true;
-    if (stored->PresetID.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive))
-        return false;
-    return !stored->HasState || (stored->State.FlipRel % 4 == 0 && stored->State.CropRect.isEmpty());
+    if (!stored || !stored->Edited || stored->PresetID == state::PresetIdAuto() || !stored->HasState)
+        return !ForceFullSize && HalfSize;
+    if (stored->PresetID.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive) || stored->State.FlipRel % 4 != 0
+        || !stored->State.CropRect.isEmpty())
+        return std::nullopt;
+    return !ForceFullSize && stored->State.HalfSize;
 }
 
 } // namespace
@@ -279,15 +281,17 @@ void TMainHelper::onPreview(uint64_t Generation, BitmapPtr Image)
 // The load's own preview job, beside the open: the preview for the photograph as it opens without
 // a stored turn or crop. A photograph with one gets its preview from the render job, turned, or
 // waits for its development.
-void TMainHelper::requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool HalfSize)
+void TMainHelper::requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool ForceFullSize)
 {
     FEarlyPreviewPending = true;
     FEngine->Preview.Post(
         jkPreview,
-        [this, LoadGeneration, Path, HalfSize, appData = FAppDataDir](std::stop_token stop) {
+        [this, LoadGeneration, Path, ForceFullSize, halfSize = FDoc->state().HalfSize,
+         appData = FAppDataDir](std::stop_token stop) {
             BitmapPtr preview;
-            if (opensInItsOwnOrientationUncropped(appData, Path) && !stop.stop_requested())
-                preview = embeddedPreview(Path, HalfSize, 0);
+            const std::optional<bool> half = opensUnturnedUncropped(appData, Path, halfSize, ForceFullSize);
+            if (half && !stop.stop_requested())
+                preview = embeddedPreview(Path, *half, 0);
             QMetaObject::invokeMethod(
                 this, [this, LoadGeneration, preview] { onEarlyPreview(LoadGeneration, preview); },
                 Qt::QueuedConnection);
