@@ -17,8 +17,8 @@
 //
 // Other modes, used by bench/editor_memory.sh:
 //   EditorBench --write-dng PATH   writes the synthetic 24-megapixel DNG
-//   EditorBench --memory FILE      opens FILE in the editor, waits for the preview and the compare
-//                                  image, and prints the peak resident memory in KiB
+//   EditorBench --memory FILE      opens FILE in the editor, waits for the preview, presses compare
+//                                  once, and prints the peak resident memory in KiB
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -136,11 +136,6 @@ void measure(const QString& file, const QString& appData, Figures& f, int round)
             std::fprintf(stderr, "load timed out\n");
         f.preview.push_back(seconds(t0, Clock::now()));
 
-        // Measured once the compare image, which follows the first preview in the background,
-        // is there.
-        bool original = false;
-        QObject::connect(&helper, &editor::TMainHelper::originalImageReady, [&] { original = true; });
-        waitUntil([&] { return original; });
         // The moment the window is handed the new view, taken in the signal itself: what the
         // UI thread does after it in the same turn of the event loop is not the render's.
         int views = 0;
@@ -273,8 +268,16 @@ int main(int argc, char** argv)
         QObject::connect(&helper, &editor::TMainHelper::imageLoaded, [&] { loaded = true; });
         QObject::connect(&helper, &editor::TMainHelper::originalImageReady, [&] { original = true; });
         helper.LoadImageToEditor(args[2]);
-        if (!waitUntil([&] { return loaded && original; })) {
+        if (!waitUntil([&] { return loaded; })) {
             std::fprintf(stderr, "loading %s did not finish\n", qPrintable(args[2]));
+            return 1;
+        }
+        // The compare image is developed when compare is first pressed.
+        helper.ShowOriginalImage();
+        const bool compared = waitUntil([&] { return original; });
+        helper.HideOriginalImage();
+        if (!compared) {
+            std::fprintf(stderr, "the compare image of %s did not come\n", qPrintable(args[2]));
             return 1;
         }
         std::printf("%ld\n", peakKiB());

@@ -4,21 +4,24 @@
 #   1. "dravik-cli develop --wb camera IMG_5952.CR2 OUT.ppm" against
 #      "dcraw_emu -w -r 2 1 2 1 -g 2.222 4.5 -Z OUT.ppm IMG_5952.CR2" (the same pixels);
 #      targets: wall time at most 1.03x, peak at most 1.2x;
-#   2. the editor with IMG_5952.CR2 (8 megapixels) open against dcraw_emu developing it at full
-#      size; target: peak at most 1.5x;
-#   3. the editor with a synthetic 24-megapixel DNG open (preview, compare image, view) against
-#      dcraw_emu developing that file; target: peak at most 2.5x.
+#   2. the program itself (its window with every page, offscreen) with IMG_5952.CR2 (8 megapixels)
+#      open, until its developed picture is painted and two quiet seconds more, against dcraw_emu
+#      developing it at full size; target: peak at most 1.5x;
+#   3. the same with a synthetic 24-megapixel DNG open against dcraw_emu developing that file;
+#      target: peak at most 2.5x.
+# The compare image is developed only when compare is first pressed, so it is not in these peaks.
 # Fastest time and smallest peak of ROUNDS runs each (default 5), alternating.
-# Usage: bench/editor_memory.sh [BUILD_DIR]   (default build/dev; needs dravik-cli and EditorBench)
+# Usage: bench/editor_memory.sh [BUILD_DIR]   (default build/dev; needs dravik, dravik-cli and EditorBench)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/dev}
 cli=$build/bin/dravik-cli
 bench=$build/bin/EditorBench
+dravik=$build/bin/dravik
 rounds=${ROUNDS:-5}
 samples=${DRAVIK_SAMPLES_DIR:-$here/../shared/samples/raw}
-for tool in "$cli" "$bench"; do
+for tool in "$cli" "$bench" "$dravik"; do
     [[ -x "$tool" ]] || { echo "missing $tool; build it first" >&2; exit 1; }
 done
 command -v dcraw_emu >/dev/null || { echo "dcraw_emu not found: install libraw-bin" >&2; exit 1; }
@@ -33,15 +36,35 @@ run() {
     cat "$work/time"
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
-# editor_peak LABEL FILE: the smallest peak of the editor with FILE open against dcraw_emu's.
+# window_peak FILE: the peak (KiB) of the program with FILE open, from its start until its last
+# picture has been painted and nothing more was painted for two seconds; its paints come from the
+# log it writes when DRAVIK_PAINT_LOG names a file. Settings and data go to a scratch home.
+window_peak() {
+    local home=$work/home log=$work/paint.log
+    rm -rf "$home" "$log"; mkdir -p "$home"
+    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+        XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} DRAVIK_PAINT_LOG=$log \
+        /usr/bin/time -f "%e %M" -o "$work/time" "$dravik" "$1" >/dev/null 2>&1 &
+    local timer=$! lines=0 quiet=0 waited=0
+    while ((waited < 1200 && quiet < 20)); do
+        sleep 0.1; waited=$((waited + 1))
+        local now; now=$(grep -c '^picture ' "$log" 2>/dev/null || true)
+        if ((now > 0 && now == lines)); then quiet=$((quiet + 1)); else quiet=0; fi
+        lines=$now
+    done
+    kill -TERM "$(pgrep -P "$timer")" 2>/dev/null || true
+    wait "$timer" || true
+    cut -d' ' -f2 "$work/time"
+}
+# editor_peak LABEL FILE: the smallest peak of the program with FILE open against dcraw_emu's.
 editor_peak() {
     local m m_editor=1e12 m_theirs=1e12
     for ((i = 0; i < rounds; i++)); do
-        read -r _ m < <(run "$bench" --memory "$2"); m_editor=$(min "$m_editor" "$m")
+        m=$(window_peak "$2"); m_editor=$(min "$m_editor" "$m")
         read -r _ m < <(run dcraw_emu -Z "$work/theirs.ppm" "$2"); m_theirs=$(min "$m_theirs" "$m")
     done
     awk -v l="$1" -v c="$m_editor" -v d="$m_theirs" 'BEGIN {
-        printf "editor with %s open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", l, c / 1024, d / 1024, c / d }'
+        printf "program with %s open: peak %.1f MiB vs dcraw_emu %.1f MiB = %.3fx\n", l, c / 1024, d / 1024, c / d }'
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
@@ -63,9 +86,8 @@ if [[ -f "$raw" ]]; then
                a, b, a / b, c / 1024, d / 1024, c / d }'
 fi
 
-# The editor with the 8-megapixel photograph open (preview and compare image) against dcraw_emu
-# developing it at full size; target: peak at most 1.5x. A copy: the editor may remember settings
-# beside the photograph.
+# The program with the 8-megapixel photograph open against dcraw_emu developing it at full size;
+# target: peak at most 1.5x. A copy: the editor may remember settings beside the photograph.
 if [[ -f "$raw" ]]; then
     cp "$raw" "$work/IMG_5952.CR2"
     editor_peak "IMG_5952.CR2" "$work/IMG_5952.CR2"

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "PaintTimeLog.h"
+
 namespace dravik::app {
 
 ZoomImageView::ZoomImageView(QWidget* parent)
@@ -27,12 +29,15 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     corner->setObjectName(QStringLiteral("ImgViewCorner"));
     corner->setAttribute(Qt::WA_StyledBackground, true);
     setCornerWidget(corner.release());
+    paint_time_log::InstallFromEnvironment();
 }
 
 void ZoomImageView::setImage(const QImage& image, const QImage& reduced)
 {
     FImage = image;
     FReduced = reduced;
+    if (!FImage.isNull())
+        ++FPictureNumber;
     relayout();
 }
 
@@ -164,6 +169,10 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
     const QRectF target = QRectF(event->rect()).intersected(QRectF(o, scaledSizeF()));
     if (target.isEmpty())
         return;
+    if (FPaintedNumber != FPictureNumber) {
+        FPaintedNumber = FPictureNumber;
+        paint_time_log::PicturePainted(FPictureNumber, FImage.size());
+    }
     QRectF source((target.left() - o.x()) / s, (target.top() - o.y()) / s, target.width() / s, target.height() / s);
     // A large picture shown small is painted from its reduced copy, not resampled whole.
     if (paintsReduced()) {

@@ -20,6 +20,9 @@ public:
     // no larger than the copy.
     void setImage(const QImage& image, const QImage& reduced = QImage());
     const QImage& image() const { return FImage; }
+    // How many pictures (non-null images) the view has been given so far: a new number for every
+    // picture, even one that reuses the memory of an earlier one.
+    quint64 pictureNumber() const { return FPictureNumber; }
 
     // The size of the picture painted at the present scale: the reduced copy's or the image's.
     QSize paintedImageSize() const;
@@ -72,6 +75,8 @@ private:
 
     QImage FImage;
     QImage FReduced;
+    quint64 FPictureNumber = 0;
+    quint64 FPaintedNumber = 0; // the last picture painted
     double FScale = 1.0;
     bool FScrollBarsAuto = true;
     int FUpdateHold = 0;

@@ -34,6 +34,7 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     , FEngine(std::make_unique<Engine>())
 {
     qRegisterMetaType<BitmapPtr>();
+    FAppDataDir = AppDataDir;
     FPresetsEditor = std::make_unique<state::TPresets>();
     FPresetsSave = std::make_unique<state::TPresets>();
     FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir);
@@ -61,7 +62,8 @@ TMainHelper::~TMainHelper()
     FParamsWriter.reset(); // every store asked for lands before the helper goes
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
-    FEngine.reset(); // joins both workers; their queued answers die with this object
+    FEngine->Preview.CancelAll();
+    FEngine.reset(); // joins the workers; their queued answers die with this object
 }
 
 void TMainHelper::setForm(TEditorForm* Form) { FForm = Form; }
@@ -158,9 +160,13 @@ void TMainHelper::LoadImageToEditor(const QString& FilePath, bool ForceFullSize,
     Engine* engine = FEngine.get();
     FEngine->Original.CancelAll();
     FEngine->Editor.CancelAll();
+    // The embedded preview is taken out beside the open (LibRaw's unpacking of the raw data
+    // takes longer), so the photograph shows as early as it can.
+    requestEarlyPreview(generation, FilePath, ForceFullSize);
     FEngine->Editor.Post(
         jkOpen,
-        [this, engine, generation, FilePath](std::stop_token) {
+        [this, engine, generation, FilePath](std::stop_token stop) {
+            waitForTests(stop);
             OpenResult r;
             r.Generation = generation;
             r.Path = FilePath;
@@ -181,6 +187,11 @@ void TMainHelper::onOpened(const OpenResult& Result)
         setBusy(false);
         reportProgress(-1);
         setLock(false);
+        FEarlyPreviewPending = false;
+        if (FPreviewShown) {
+            FPreviewShown = false;
+            emit viewImageChanged(FView); // the previous photograph again, in place of the preview
+        }
         emit errorOccurred(Result.DataState == raw::TRawDataState::rdsMissing ? msgDamaged(Result.Path, raw::MissingPictureMessage())
                                                                               : msgCannotOpen(Result.Path));
         return;
@@ -191,12 +202,14 @@ void TMainHelper::onOpened(const OpenResult& Result)
     FOriginalFlip = -1;
     FOriginalShown = false;
     FCompareWanted = false;
-    FPreviewShown = false;
+    FCompareUsed = false;
+    FOriginalPending = false;
     FView.reset();
     FImageFromLibraw.reset();
     FImageBeforeLevels.reset();
     FLevelsHistogram.reset();
-    emit viewImageChanged(nullptr);
+    if (!FPreviewShown)
+        emit viewImageChanged(nullptr); // the embedded preview of this photograph may stand already
 
     // FOpening stands until the document holds the photograph's state: the preset list's
     // handler and the document's changes on the way neither record nor develop anything.
@@ -260,6 +273,8 @@ void TMainHelper::UnloadImageFromEditor()
     FFullSizeWanted = false;
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
+    FEngine->Preview.CancelAll();
+    FEarlyPreviewPending = false;
     ++FRenderGeneration;
     ++FOriginalGeneration;
     ++FCompareGeneration;
@@ -272,6 +287,8 @@ void TMainHelper::UnloadImageFromEditor()
     FImageOriginal.reset();
     FOriginalFlip = -1;
     FOriginalShown = false;
+    FCompareUsed = false;
+    FOriginalPending = false;
     FPreviewShown = false;
     setBusy(false);
     emit viewImageChanged(nullptr);
@@ -283,6 +300,7 @@ void TMainHelper::CancelAll()
     FTimerRedevelop->stop();
     FEngine->Editor.CancelAll();
     FEngine->Original.CancelAll();
+    FEngine->Preview.CancelAll();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,7 +133,8 @@ public:
     const raw::TEXIFData& ExifData() const { return FExif; }
 
     // The bitmaps: the zoom view's, the developed one (input of the corrections) and the
-    // compare image (null until developed).
+    // compare image (null until compare is first asked for on the photograph; at the size of
+    // the view it is compared with: half size while the view is, full size otherwise).
     BitmapPtr ViewImage() const { return FView; }
     BitmapPtr ImageFromLibraw() const { return FImageFromLibraw; }
     // The developed picture after the colour corrections, before the levels and the crop: what
@@ -145,10 +146,12 @@ public:
     BitmapPtr ImageOriginal() const { return FImageOriginal; }
 
     bool IsLoading() const { return FLoading; }
-    // The view shows the file's embedded preview while its first development runs: a stand-in
-    // of the development's size, not the developed picture (ViewImage() stays null meanwhile).
+    // The view shows the file's embedded preview while the file opens and its first development
+    // runs: a stand-in of the development's size, not the developed picture (ViewImage() is not
+    // this photograph's meanwhile).
     bool IsEmbeddedPreviewShown() const { return FPreviewShown; }
-    // Tests only: the editor worker waits this long before each development.
+    // Tests only: the editor worker waits this long before it opens a file and before each
+    // development.
     static void setDevelopDelayForTests(int Milliseconds);
     bool IsBusy() const { return FBusy; }
     bool IsOriginalShown() const { return FOriginalShown; }
@@ -268,11 +271,15 @@ private:
     void emitHistory();
     void requestRender(bool ForceFullSize, bool Crop);
     void requestOriginal();
+    void developOriginal();
     void onOpened(const OpenResult& Result);
     void onRendered(const RenderResult& Result);
     void onPreview(uint64_t Generation, BitmapPtr Image);
     void requestLevelsHistogram();
     void onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram);
+    static void waitForTests(const std::stop_token& Stop);
+    void requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool ForceFullSize);
+    void onEarlyPreview(uint64_t LoadGeneration, BitmapPtr Image);
     void onOriginal(const OriginalResult& Result);
     void showStretchedOriginal();
     void finishLoad();
@@ -314,7 +321,9 @@ private:
     bool FOriginalShown = false;
     bool FCompareWanted = false;
     bool FPreviewShown = false;
+    bool FEarlyPreviewPending = false; // the preview job started with the load has not answered
     int32_t FBlackLevelMinimum = -100;
+    QString FAppDataDir;
 
     BitmapPtr FView;
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown
@@ -329,8 +338,11 @@ private:
     uint64_t FCompareGeneration = 0;
     bool FOpening = false;      // from LoadImageToEditor until the open's answer is applied
     bool FStorePending = false; // the per-folder memory is written after the next picture
-    bool FOriginalDue = false;  // the compare image is developed after the next preview
+    bool FOriginalDue = false;  // the compare image is out of date once the next picture is shown
     int FOriginalFlip = -1;     // orientation of FImageOriginal
+    bool FOriginalHalfSize = false; // FImageOriginal was developed at half size
+    bool FCompareUsed = false;      // compare was asked for on this photograph
+    bool FOriginalPending = false;  // a compare image is being developed
     std::unique_ptr<RenderRequest> FLastRender; // the last render asked for
     // The decoder's parameters as the UI thread sees them (base and current, turn included, kept
     // in step with the document); it never opens a file: the workers' decoders do.

@@ -27,7 +27,7 @@ inline constexpr int kDefaultChangeDelayMs = 1000;
 inline constexpr int kRedevelopPauseMs = 150;
 
 // Kinds of jobs on the workers.
-enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4, jkHistogram = 5 };
+enum JobKind : int { jkOpen = 1, jkRender = 2, jkOriginal = 3, jkCompare = 4, jkHistogram = 5, jkPreview = 6 };
 
 inline QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -94,6 +94,7 @@ struct TMainHelper::OriginalResult {
     uint64_t Generation = 0;
     BitmapPtr Image;
     int Flip = 0;
+    bool HalfSize = false;
     QString Error;
 };
 
@@ -136,6 +137,9 @@ struct TMainHelper::Engine {
     // Last: joined before the decoders go away.
     JobWorker Editor {"EditorDevelop"};
     JobWorker Original {"EditorOriginal", true};
+    // The embedded preview of a photograph being opened, beside the open: it uses no decoder of
+    // the two above and runs at normal priority, since it is what the user sees first.
+    JobWorker Preview {"EditorPreview"};
 };
 
 

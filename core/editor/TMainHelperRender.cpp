@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -39,35 +40,71 @@ bool serves(const raw::TRAWParameters& Kept, const raw::TRAWParameters& Wanted)
 
 std::atomic<int> developDelayMs {0};
 
-// The file's embedded preview, upright in the turn of Params and stretched to the size the
-// development with Params will have, so that the view keeps its zoom when the developed picture
-// takes its place. Decoder holds the file just opened, not yet developed. Null when the file has
-// no usable preview.
-BitmapPtr embeddedPreview(const raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
+// Path's embedded preview, turned by Turns quarter turns clockwise from the file's own
+// orientation, on a canvas of the size the development (at half size or not) will have: fitted
+// into it with its own proportions and centred, the strips left over (a pixel or two for most
+// cameras) black. The view then keeps its zoom and the picture's place when the developed
+// picture takes over. Null when the file has no usable preview.
+BitmapPtr embeddedPreview(const QString& Path, bool HalfSize, int Turns)
 {
-    int w = 0, h = 0;
-    if (!Decoder.DevelopedSize(Params.HalfSize, w, h) || w <= 0 || h <= 0)
-        return nullptr;
     raw::TPyLibraw reader;
-    auto preview = std::make_shared<imaging::Bitmap32>();
-    // Decoded toward the box (either way round); the reduction to the exact size follows.
+    imaging::Bitmap32 preview;
+    // The size first (LibRaw's header alone), then the preview decoded toward it, either way round.
+    int w = 0, h = 0;
+    if (!reader.OpenRAWFile(Path, true) || !reader.DevelopedSize(HalfSize, w, h) || w <= 0 || h <= 0)
+        return nullptr;
     const int box = std::max(w, h);
-    if (!reader.LoadThumbnailToIEBitmap(preview.get(), Path, box, box) || preview->isEmpty())
+    if (!reader.LoadThumbnailToIEBitmap(&preview, Path, box, box) || preview.isEmpty())
         return nullptr;
-    const int turns = ((int(Params.Flip) - int(reader.BaseRAWParameters()->Flip)) % 4 + 4) % 4;
-    if (turns != 0)
-        imaging::RotateBitmap32(*preview, turns);
-    // The development's size as the handle reports it may be in the file's own turn.
-    if ((preview->width() > preview->height()) != (w > h) && preview->width() != preview->height())
+    if (Turns % 4 != 0)
+        imaging::RotateBitmap32(preview, (Turns % 4 + 4) % 4);
+    // The development's size as LibRaw reports it may be in the file's own turn.
+    if ((preview.width() > preview.height()) != (w > h) && preview.width() != preview.height())
         std::swap(w, h);
-    if (!imaging::ResizeBitmap32(preview.get(), w, h, false) || preview->width() != w || preview->height() != h)
+    if (!imaging::ResizeBitmap32(&preview, w, h, true) || preview.isEmpty())
         return nullptr;
-    return preview;
+    if (preview.width() == w && preview.height() == h)
+        return std::make_shared<imaging::Bitmap32>(std::move(preview));
+    auto canvas = std::make_shared<imaging::Bitmap32>(w, h);
+    canvas->fill(imaging::makeColor(0, 0, 0));
+    const int left = (w - preview.width()) / 2, top = (h - preview.height()) / 2;
+    for (int y = 0; y < preview.height(); ++y)
+        std::copy_n(preview.scanLine(y), preview.width(), canvas->scanLine(top + y) + left);
+    return canvas;
+}
+
+// The preview as the render job takes it: in the turn of Params, at its size. Decoder holds the
+// file just opened.
+BitmapPtr embeddedPreview(raw::TPyLibraw& Decoder, const QString& Path, const raw::TRAWParameters& Params)
+{
+    return embeddedPreview(Path, Params.HalfSize, int(Params.Flip) - int(Decoder.BaseRAWParameters()->Flip));
+}
+
+// Whether the photograph opens at half size (HalfSize: as the editor stands) in its own
+// orientation and uncropped, as far as the folder's memory tells; null when it has a stored turn,
+// crop or preset of its own. Read with an object of its own (the editor's is the UI thread's).
+std::optional<bool> opensUnturnedUncropped(const QString& AppDataDir, const QString& Path, bool HalfSize,
+                                           bool ForceFullSize)
+{
+    const state::TParamsLastUsed memory(AppDataDir);
+    const std::optional<state::StoredPhotoParams> stored = memory.ReadStoredParams(Path);
+    if (!stored || !stored->Edited || stored->PresetID == state::PresetIdAuto() || !stored->HasState)
+        return !ForceFullSize && HalfSize;
+    if (stored->PresetID.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive) || stored->State.FlipRel % 4 != 0
+        || !stored->State.CropRect.isEmpty())
+        return std::nullopt;
+    return !ForceFullSize && stored->State.HalfSize;
 }
 
 } // namespace
 
 void TMainHelper::setDevelopDelayForTests(int Milliseconds) { developDelayMs.store(std::max(0, Milliseconds)); }
+
+void TMainHelper::waitForTests(const std::stop_token& Stop)
+{
+    for (int waited = 0; waited < developDelayMs.load() && !Stop.stop_requested(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 // The document's state needs a development that the last render request does not bring.
 bool TMainHelper::developsAgain()
@@ -94,7 +131,8 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
     req->Crop = Crop;
     // A stored crop is not shown on the embedded preview: such a photograph waits for its
     // development, as one without a preview does.
-    req->Preview = FLoading && !FView && (!Crop || req->State.CropRect.isEmpty());
+    req->Preview = FLoading && !FView && !FPreviewShown && !FEarlyPreviewPending
+        && (!Crop || req->State.CropRect.isEmpty());
     if (FOrigNeedsUpdate || (FOriginalFlip >= 0 && FOriginalFlip != int(req->Params.Flip))) {
         FOriginalDue = true;
         FOrigNeedsUpdate = false;
@@ -137,8 +175,7 @@ void TMainHelper::requestRender(bool ForceFullSize, bool Crop)
                         QMetaObject::invokeMethod(
                             this, [this, g = job.Generation, preview] { onPreview(g, preview); }, Qt::QueuedConnection);
                 }
-                for (int waited = 0; waited < developDelayMs.load() && !stop.stop_requested(); waited += 10)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                waitForTests(stop);
                 *e.Decoder->RAWParameters() = job.Params;
                 e.Decoder->SetStopToken(stop);
                 ++e.Developments;
@@ -249,7 +286,41 @@ void TMainHelper::onLevelsHistogram(BitmapPtr Colour, HistogramPtr Histogram)
 // The embedded preview of the photograph being loaded: only painted, never kept as the view.
 void TMainHelper::onPreview(uint64_t Generation, BitmapPtr Image)
 {
-    if (Generation != FRenderGeneration || !FLoading || FView || FOriginalShown)
+    if (Generation != FRenderGeneration || !FLoading || FView || FOriginalShown || FPreviewShown)
+        return;
+    FPreviewShown = true;
+    emit viewImageChanged(Image);
+}
+
+// The load's own preview job, beside the open: the preview for the photograph as it opens without
+// a stored turn or crop. A photograph with one gets its preview from the render job, turned, or
+// waits for its development.
+void TMainHelper::requestEarlyPreview(uint64_t LoadGeneration, const QString& Path, bool ForceFullSize)
+{
+    FEarlyPreviewPending = true;
+    FEngine->Preview.Post(
+        jkPreview,
+        [this, LoadGeneration, Path, ForceFullSize, halfSize = FDoc->state().HalfSize,
+         appData = FAppDataDir](std::stop_token stop) {
+            BitmapPtr preview;
+            const std::optional<bool> half = opensUnturnedUncropped(appData, Path, halfSize, ForceFullSize);
+            if (half && !stop.stop_requested())
+                preview = embeddedPreview(Path, *half, 0);
+            QMetaObject::invokeMethod(
+                this, [this, LoadGeneration, preview] { onEarlyPreview(LoadGeneration, preview); },
+                Qt::QueuedConnection);
+        },
+        true);
+}
+
+void TMainHelper::onEarlyPreview(uint64_t LoadGeneration, BitmapPtr Image)
+{
+    if (LoadGeneration != FLoadGeneration)
+        return;
+    FEarlyPreviewPending = false;
+    // While the file opens, the view still holds the previous photograph: the preview replaces
+    // it. Once open, the preview comes only before the development.
+    if (!Image || !FLoading || FOriginalShown || FPreviewShown || (!FOpening && FView))
         return;
     FPreviewShown = true;
     emit viewImageChanged(Image);
@@ -263,16 +334,35 @@ void TMainHelper::storePending()
         FParamsWriter->Post({FPathCurrentImg, FDoc->state(), selectedPresetID()});
 }
 
-// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
-// the current turn, full size, on the compare worker with a decoder of its own, after the preview.
+// The compare image is out of date (a turn, the quick-preview switch, a reset, a load): developed
+// again at once once compare has been used on this photograph, otherwise only when compare first
+// asks for it. Until then it would only hold memory, and its development's peak would come on
+// top of the editor's when the photograph opens.
 void TMainHelper::requestOriginal()
 {
     FOriginalDue = false;
+    if (FCompareUsed) {
+        developOriginal();
+        return;
+    }
+    FImageOriginal.reset();
+    FOriginalPending = false;
+    ++FOriginalGeneration;
+}
+
+// LoadOriginalImage: the file's own parameters with camera white balance, no black-level offset,
+// the current turn, on the compare worker with a decoder of its own. Developed at the size of the
+// view it is compared with: a half-size view is never shown against more, and a full-size compare
+// image would hold four times the memory for nothing.
+void TMainHelper::developOriginal()
+{
     if (FPathCurrentImg.isEmpty())
         return;
-    const raw::TRAWParameters params
+    raw::TRAWParameters params
         = pipeline::OriginalParameters(*FParamsDecoder->BaseRAWParameters(), FParamsDecoder->RAWParameters()->Flip);
+    params.HalfSize = !FViewIsFullSize;
     const uint64_t generation = ++FOriginalGeneration;
+    FOriginalPending = true;
     const QString path = FPathCurrentImg;
     Engine* engine = FEngine.get();
     FEngine->Original.Post(
@@ -281,6 +371,7 @@ void TMainHelper::requestOriginal()
             OriginalResult r;
             r.Generation = generation;
             r.Flip = int(params.Flip);
+            r.HalfSize = params.HalfSize;
             raw::TPyLibraw decoder;
             auto image = std::make_shared<imaging::Bitmap32>();
             bool ok = decoder.OpenRAWFile(path, false);
@@ -308,12 +399,14 @@ void TMainHelper::onOriginal(const OriginalResult& Result)
 {
     if (Result.Generation != FOriginalGeneration)
         return;
+    FOriginalPending = false;
     if (!Result.Image) {
         // The compare button then shows the processed image; the editor itself goes on.
         return;
     }
     FImageOriginal = Result.Image;
     FOriginalFlip = Result.Flip;
+    FOriginalHalfSize = Result.HalfSize;
     emit originalImageReady();
     if (FCompareWanted && FOriginalShown) {
         FCompareWanted = false;
@@ -330,11 +423,20 @@ void TMainHelper::ShowOriginalImage()
         return;
     FOriginalShown = true;
     FProcessed = FView;
+    FCompareUsed = true;
     if (!FImageOriginal) {
         FCompareWanted = true; // shown as soon as it is developed
+        if (!FOriginalPending)
+            developOriginal();
         return;
     }
     showStretchedOriginal();
+    if (FOriginalHalfSize && FViewIsFullSize && !FOriginalPending) {
+        // The view went to full size (the save page asked for it): the half-size compare image
+        // stands in until the full-size one is developed.
+        FCompareWanted = true;
+        developOriginal();
+    }
 }
 
 void TMainHelper::showStretchedOriginal()
@@ -343,6 +445,10 @@ void TMainHelper::showStretchedOriginal()
     const imaging::TFloatRect crop = FDoc->state().CropRect;
     const int w = FView->width(), h = FView->height();
     const uint64_t generation = ++FCompareGeneration;
+    if (crop.isEmpty() && original->width() == w && original->height() == h) {
+        onCompare(generation, original); // shown as it is, without a copy
+        return;
+    }
     FEngine->Original.Post(
         jkCompare,
         [this, original, crop, w, h, generation](std::stop_token stop) {

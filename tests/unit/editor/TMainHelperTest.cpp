@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include "DngFixture.h"
 #include "EventLoopWait.h"
 #include "FakeEditorForm.h"
 #include "ImageCompare.h"
@@ -185,10 +188,23 @@ TEST_F(EditorController, LoadShowsAHalfSizePreviewWithAutoAndAnEmptyHistory)
     EXPECT_EQ(helper->DevelopmentCount(), 1);
     EXPECT_EQ(spy->locks.size(), 2u);
 
-    // The compare image follows in the background with a decoder of its own.
+    // The compare image waits until compare asks for it (a development of this small file would
+    // be through well within the wait); then it is developed by a decoder of its own, at the
+    // view's size.
+    waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(helper->ImageOriginal());
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), 0);
+    helper->ShowOriginalImage();
     ASSERT_TRUE(waitUntil([&] { return spy->originals == 1; }));
-    EXPECT_EQ(helper->ImageOriginal()->width(), 768) << "always full size";
+    helper->HideOriginalImage();
+    EXPECT_EQ(helper->ImageOriginal()->width(), 384) << "half size, as the view";
     EXPECT_EQ(helper->OriginalDevelopmentCount(), 1);
+    // Once compare has been used, a turn develops the compare image again at once, turned.
+    helper->Rotate(true);
+    ASSERT_TRUE(waitUntil([&] { return spy->originals == 2; }));
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), 2);
+    EXPECT_EQ(helper->ImageOriginal()->width(), 256);
+    EXPECT_EQ(helper->ImageOriginal()->height(), 384);
 }
 
 TEST_F(EditorController, BlackLevelRangeFollowsTheFilesOwnLevel)
@@ -643,6 +659,26 @@ TEST_F(EditorController, CompareShowsTheOriginalOverTheViewAndBack)
     helper->HideOriginalImage();
     EXPECT_EQ(spy->views.back(), processed);
     EXPECT_EQ(helper->ViewImage(), processed);
+    EXPECT_EQ(helper->ImageOriginal()->width(), processed->width()) << "developed at the view's size";
+
+    // The view at full size (the save page asked for it): the half-size compare image stands in
+    // while the full-size one develops, then that one is shown.
+    helper->GetFullSizeImage();
+    ASSERT_TRUE(waitUntil([&] { return !spy->fullSize.empty(); }));
+    ASSERT_TRUE(idle());
+    const BitmapPtr full = helper->ViewImage();
+    ASSERT_EQ(full->width(), 768);
+    const int originals = helper->OriginalDevelopmentCount();
+    const size_t before = spy->views.size();
+    helper->ShowOriginalImage();
+    ASSERT_TRUE(waitUntil([&] { return spy->views.size() >= before + 2; }));
+    EXPECT_EQ(helper->OriginalDevelopmentCount(), originals + 1);
+    EXPECT_EQ(helper->ImageOriginal()->width(), 768);
+    for (size_t i = before; i < spy->views.size(); ++i)
+        EXPECT_EQ(spy->views[i]->width(), 768) << "the view keeps its size";
+    EXPECT_TRUE(*spy->views.back() == *helper->ImageOriginal()) << "the full-size original, uncropped";
+    helper->HideOriginalImage();
+    EXPECT_EQ(helper->ViewImage(), full);
 }
 
 TEST_F(EditorController, SavedMarkAndTheSettingsCounters)
@@ -713,6 +749,7 @@ struct LoadSeen {
     std::vector<bool> preview;          // marked as the embedded preview when shown
     std::vector<bool> developedKept;    // the controller held a developed picture then
     std::vector<int> developments;      // developments begun by then
+    std::vector<bool> opened;           // the controller had the file open by then
 };
 
 TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
@@ -738,6 +775,7 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
             seen.preview.push_back(helper->IsEmbeddedPreviewShown());
             seen.developedKept.push_back(helper->ImageFromLibraw() || helper->ImageBeforeLevels() || helper->ViewImage());
             seen.developments.push_back(helper->DevelopmentCount());
+            seen.opened.push_back(!helper->PathCurrentImg().isEmpty());
         });
         TMainHelper::setDevelopDelayForTests(300);
         const bool loaded = load(path);
@@ -756,6 +794,7 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
         const BitmapPtr preview = seen.views.front();
         EXPECT_TRUE(seen.preview.front());
         EXPECT_EQ(seen.developments.front(), 0) << "shown before the development began";
+        EXPECT_FALSE(seen.opened.front()) << "shown before the open (LibRaw's unpacking) was through";
         EXPECT_FALSE(seen.developedKept.front()) << "the preview is no developed picture";
         EXPECT_EQ(preview->width(), helper->ViewImage()->width());
         EXPECT_EQ(preview->height(), helper->ViewImage()->height());
@@ -767,6 +806,104 @@ TEST_F(EditorController, TheEmbeddedPreviewShowsWhileTheFirstDevelopmentRuns)
     }
     if (tested == 0)
         GTEST_SKIP() << "no sample with an embedded preview in " << test::samplesDir().toStdString();
+}
+
+// An embedded preview of other proportions than the development keeps them: fitted into the
+// development's size and centred, the strips beside it black, so it is neither stretched nor
+// squeezed and the view's geometry is the development's.
+TEST_F(EditorController, TheEmbeddedPreviewKeepsItsProportionsOnTheDevelopmentsCanvas)
+{
+    struct Case {
+        const char* name;
+        int thumbWidth, thumbHeight;
+        QRect content; // where the preview lies on the 128 x 96 half-size canvas
+    };
+    const Case cases[] = {
+        {"wider: strips above and below", 320, 120, QRect(0, 24, 128, 48)},
+        {"square: strips left and right", 120, 120, QRect(16, 0, 96, 96)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DngDescription d;
+        d.width = 256;
+        d.height = 192;
+        d.thumbnail = test::DngThumbnail::Jpeg;
+        d.thumbnailWidth = c.thumbWidth;
+        d.thumbnailHeight = c.thumbHeight;
+        const QString path = QDir(photos).filePath(QStringLiteral("preview-%1x%2.dng").arg(c.thumbWidth).arg(c.thumbHeight));
+        QString error;
+        ASSERT_TRUE(test::writeDng(d, path, &error)) << error.toStdString();
+        make();
+        std::vector<BitmapPtr> previews;
+        QObject::connect(helper.get(), &TMainHelper::viewImageChanged, [&](BitmapPtr b) {
+            if (b && helper->IsEmbeddedPreviewShown())
+                previews.push_back(b);
+        });
+        TMainHelper::setDevelopDelayForTests(300);
+        const bool loaded = load(path);
+        TMainHelper::setDevelopDelayForTests(0);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(helper->ViewImage());
+        ASSERT_EQ(previews.size(), 1u);
+        const Bitmap32& p = *previews.front();
+        ASSERT_EQ(QSize(p.width(), p.height()), QSize(helper->ViewImage()->width(), helper->ViewImage()->height()));
+        ASSERT_EQ(QSize(p.width(), p.height()), QSize(128, 96));
+        const QRect r = c.content;
+        auto isBlack = [&](int x, int y) { return (p.pixel(x, y) & 0xFFFFFFu) == 0; };
+        // The strips: every pixel outside the content black, none inside.
+        int outsideNotBlack = 0, insideBlack = 0;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) {
+                if (r.contains(x, y))
+                    insideBlack += isBlack(x, y);
+                else
+                    outsideNotBlack += !isBlack(x, y);
+            }
+        EXPECT_EQ(outsideNotBlack, 0);
+        EXPECT_EQ(insideBlack, 0);
+        // The corner markers stay square and in the preview's own corners.
+        const int m = test::thumbnailMarkerSize(c.thumbWidth, c.thumbHeight) * r.height() / c.thumbHeight;
+        const uint32_t red = p.pixel(r.left() + m / 2, r.top() + m / 2);
+        const uint32_t blue = p.pixel(r.right() - m / 2, r.top() + m / 2);
+        EXPECT_GT(int(imaging::redOf(red)), int(imaging::blueOf(red)) + 100);
+        EXPECT_GT(int(imaging::blueOf(blue)), int(imaging::redOf(blue)) + 100);
+        const uint32_t belowRed = p.pixel(r.left() + m / 2, r.top() + m + 3);
+        EXPECT_LT(std::abs(int(imaging::redOf(belowRed)) - int(imaging::blueOf(belowRed))), 30)
+            << "the marker is as tall as it is wide";
+    }
+}
+
+// A file whose preview shows while it opens but whose picture data cannot be read: the preview
+// gives way to the previous photograph again, which stays in the editor.
+TEST_F(EditorController, APreviewShownWhileAFailingOpenRunsGivesWayToThePreviousPhotograph)
+{
+    const QString path = photo("RAW_KODAK_DC50.KDC");
+    if (path.isEmpty())
+        GTEST_SKIP() << "sample RAW_KODAK_DC50.KDC not found";
+    ASSERT_TRUE(load(path));
+    const BitmapPtr before = helper->ViewImage();
+    test::DngDescription d;
+    d.width = 256;
+    d.height = 192;
+    d.thumbnail = test::DngThumbnail::Jpeg;
+    const QString cut = QDir(photos).filePath(QStringLiteral("cut.dng"));
+    ASSERT_TRUE(test::writeTruncatedDngFraction(d, cut, 0.7));
+    std::vector<std::pair<BitmapPtr, bool>> views;
+    QObject::connect(helper.get(), &TMainHelper::viewImageChanged,
+                     [&](BitmapPtr b) { views.push_back({b, helper->IsEmbeddedPreviewShown()}); });
+    TMainHelper::setDevelopDelayForTests(300);
+    helper->LoadImageToEditor(cut);
+    const bool settled = idle();
+    TMainHelper::setDevelopDelayForTests(0);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(spy->errors.size(), 1) << "the open fails";
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_TRUE(views[0].second) << "the preview came first";
+    EXPECT_EQ(views[1].first, before);
+    EXPECT_FALSE(views[1].second);
+    EXPECT_FALSE(helper->IsEmbeddedPreviewShown());
+    EXPECT_EQ(helper->PathCurrentImg(), path);
+    EXPECT_EQ(helper->ViewImage(), before);
 }
 
 // A stored turn turns the preview with the picture; a stored crop is not shown on it, so that
