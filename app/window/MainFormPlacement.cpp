@@ -65,7 +65,11 @@ void MainFormPlacement::centreOnScreen()
 {
     const QRect area = availableArea(FForm);
     QRect g = FForm.geometry();
+    // On a screen smaller than the window, the window shrinks to it (never below its minimum) and
+    // keeps its top-left corner, and so its title bar, on the screen.
+    g.setSize(g.size().boundedTo(area.size()).expandedTo(FForm.minimumSize()));
     g.moveCenter(area.center());
+    g.moveTopLeft(QPoint(std::max(g.left(), area.left()), std::max(g.top(), area.top())));
     FForm.setGeometry(g);
 }
 

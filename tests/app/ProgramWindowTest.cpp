@@ -233,6 +233,7 @@ private slots:
     void savePageTellsOfTheFullSizeDevelopmentAndHoldsTheStrip();
     void shippedEditorPresetsStayChosen();
     void cropAndAboutTextsShowInFull();
+    void freshWindowStartsOnTheScreen();
 
 private:
     std::unique_ptr<test::SettingsSandbox> FSandbox;
@@ -547,5 +548,22 @@ void ProgramWindowTest::cropAndAboutTextsShowInFull()
     QCOMPARE(clippedTexts(about), QStringList());
 }
 
+// A first start on a screen smaller than the window's designed size (the offscreen screen is
+// 800 x 600): the window is not centred off the screen's left or top edge.
+void ProgramWindowTest::freshWindowStartsOnTheScreen()
+{
+    const app::ProgramWindow p = app::CreateProgramWindow();
+    const QRect area = p.Window->screen()->availableGeometry();
+    const QRect placed = p.Window->geometry();
+    QVERIFY2(area.width() < app::TMainForm::kDesignedSize.width(), "the screen must be smaller than the window");
+    QVERIFY2(area.contains(placed.topLeft()), qPrintable(QStringLiteral("window at %1,%2 on a screen at %3,%4")
+                                                             .arg(placed.left())
+                                                             .arg(placed.top())
+                                                             .arg(area.left())
+                                                             .arg(area.top())));
+    QVERIFY(placed.width() >= app::TMainForm::kMinimumSize.width());
+}
+
 QTEST_MAIN(ProgramWindowTest)
 #include "ProgramWindowTest.moc"
+
