@@ -513,14 +513,20 @@ void TMainFormTest::placementSavedAndRestored()
         QCOMPARE(w.form.ShellPanelWidth(), 250);
         QCOMPARE(w.form.ThumbSizePosition(), 3);
     }
-    // A window at the left edge comes up centred; a missing panel width is 185.
+    // A window at the left edge comes up centred, fitted to a screen smaller than it (never below
+    // its minimum size, its top-left corner on the screen); a missing panel width is 185.
     QVERIFY(SettingsStore::RegWriteInteger(QStringLiteral("MF_PosX"), 0));
     QVERIFY(SettingsStore::RegDeleteValue(QStringLiteral("MF_ShellPanelW")));
     {
         ScriptedWindow w;
         w.form.LoadPlacement();
-        QCOMPARE(w.form.geometry().size(), QSize(1100, 700));
-        QVERIFY(std::abs(w.form.geometry().center().x() - screen.center().x()) <= 1);
+        const QSize fitted = QSize(1100, 700).boundedTo(screen.size()).expandedTo(w.form.minimumSize());
+        QCOMPARE(w.form.geometry().size(), fitted);
+        if (fitted.width() <= screen.width())
+            QVERIFY(std::abs(w.form.geometry().center().x() - screen.center().x()) <= 1);
+        else
+            QCOMPARE(w.form.geometry().left(), screen.left());
+        QVERIFY(w.form.geometry().top() >= screen.top());
         QCOMPARE(w.form.ShellPanelWidth(), 185);
     }
     // Maximized: the restore button is down.
