@@ -74,10 +74,8 @@ void RemoveLeftoversInLastFolders()
 
 QString EntryProblemMessage(const QString& Path)
 {
-    const QString problem = state::EntryProblemText(Path);
-    if (problem.isEmpty())
-        return QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Path));
-    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(QDir::toNativeSeparators(Path), problem);
+    return state::EntryProblemMessage(
+        Path, QStringLiteral("Файл или папка не найдены:\n%1").arg(QDir::toNativeSeparators(Path)));
 }
 
 } // namespace

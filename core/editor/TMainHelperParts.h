@@ -33,10 +33,7 @@ inline QString shownPath(const QString& path) { return QDir::toNativeSeparators(
 
 inline QString msgNotFound(const QString& path)
 {
-    const QString problem = state::EntryProblemText(path);
-    if (problem.isEmpty())
-        return QStringLiteral("Файл «%1» не найден.").arg(shownPath(path));
-    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(shownPath(path), problem);
+    return state::EntryProblemMessage(path, QStringLiteral("Файл «%1» не найден.").arg(shownPath(path)));
 }
 
 inline QString msgCannotOpen(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 // How the platform's file system names and marks files; each platform has its own file
@@ -22,5 +23,15 @@ void MarkHidden(const QString& Path);
 // that names it ("петля символических ссылок", "не обычный файл: канал, устройство или сокет");
 // empty for a regular file, a folder, and a name with nothing behind it (the callers' own "not found").
 QString EntryProblemText(const QString& Path);
+
+// The message for a Path that cannot be opened: NotFound (the caller's own words) when nothing is
+// behind the name, otherwise "Не удалось открыть «Path»: <why>.".
+inline QString EntryProblemMessage(const QString& Path, const QString& NotFound)
+{
+    const QString problem = EntryProblemText(Path);
+    if (problem.isEmpty())
+        return NotFound;
+    return QStringLiteral("Не удалось открыть «%1»: %2.").arg(QDir::toNativeSeparators(Path), problem);
+}
 
 } // namespace dravik::state
