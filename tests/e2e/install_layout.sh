@@ -50,6 +50,12 @@ fi
 grep -qx 'Exec=dravik %f' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Exec"
 grep -qx 'Icon=dravik' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Icon"
 grep -qx 'Type=Application' "$prefix/share/applications/dravik.desktop" || fail "desktop entry Type"
+# The program is offered for every type the thumbnailer draws, and for folders.
+desktop_types=$(sed -n 's/^MimeType=//p' "$prefix/share/applications/dravik.desktop")
+IFS=';' read -ra thumbnailer_types <<<"$types"
+for t in "${thumbnailer_types[@]}" inode/directory; do
+    [[ -z "$t" || ";$desktop_types" == *";$t;"* ]] || fail "desktop entry lacks $t"
+done
 
 # The command line beside the program, linked in bin, with its manual page.
 for f in lib/dravik/dravik-cli share/man/man1/dravik-cli.1 share/mime/packages/dravik.xml; do
