@@ -429,8 +429,7 @@ Workers chooseWorkers(const Options& o, const QStringList& files)
     w.LargestPixels = largestPixels(files);
     // Nothing readable: the files are reported one by one and nothing big is developed.
     w.Peak = batch::DevelopmentPeakBytes(std::max<qint64>(1, w.LargestPixels));
-    // Some of what is available goes to the program's own growth (threads, file buffers).
-    const qint64 budget = w.Available > 0 ? w.Available / 100 * 95 : 0;
+    const qint64 budget = batch::RunMemoryBudget(w.Available);
     w.Fit = budget > 0 ? batch::DevelopmentsThatFit(budget, w.Peak) : std::numeric_limits<int>::max();
     if (o.jobs > 0) {
         w.Jobs = o.jobs;

@@ -346,6 +346,8 @@ bool TFormBatchProc::isRunning() const
     return FWorker && FWorker->IsRunning() && !FFinished;
 }
 
+qint64 TFormBatchProc::runMemoryBudget() const { return FWorker ? FWorker->Config().MemoryBudget : -1; }
+
 int TFormBatchProc::filesInProgress() const
 {
     return isRunning() ? FWorker->FilesInProgress() : 0;
@@ -503,6 +505,10 @@ void TFormBatchProc::StartBatch()
     // Batch-converted photographs keep their shooting data (capture date, exposure, lens) as the
     // editor's saves do: a photo library sorts and describes them by it.
     config.WriteExif = true;
+    // As many photographs at once as there are cores, as long as their developments fit into the
+    // memory the machine can spare: a large one waits for the others instead of pushing the
+    // machine into swap or its control group's limit.
+    config.MemoryBudget = batch::RunMemoryBudget(batch::AvailableMemoryBytes());
     // The preview needs no more than the view's size.
     config.LastImageMaxSide = std::max(FImgLastProc->width(), FImgLastProc->height()) * 2;
 

@@ -71,6 +71,8 @@ public:
     bool isRunning() const;
     // Files a worker has taken and not yet finished (0 when no run is going on).
     int filesInProgress() const;
+    // The memory budget the last run started with (0: no limit; -1: no run yet).
+    qint64 runMemoryBudget() const;
     const QStringList& optimizeFailed() const { return FOptimizeFailed; }
     // Files that were not converted during the last run, each with its reason.
     const QStringList& failedFiles() const { return FFailed; }

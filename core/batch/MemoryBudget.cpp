@@ -124,6 +124,8 @@ qint64 DevelopmentPeakBytes(qint64 RawPixels)
     return (RawPixels > 0 ? RawPixels : kUnknownPixels) * kBytesPerPixel + kFixedBytes;
 }
 
+qint64 RunMemoryBudget(qint64 Available) { return Available > 0 ? Available / 100 * 95 : 0; }
+
 int DevelopmentsThatFit(qint64 Budget, qint64 PeakBytes)
 {
     if (PeakBytes <= 0)

@@ -22,6 +22,10 @@ int UsableCores();
 // 14 counted). Unknown sizes (0) cost a 24-megapixel photograph.
 qint64 DevelopmentPeakBytes(qint64 RawPixels);
 
+// The budget a run's developments share out of Available bytes: most of it, the rest left to the
+// program's own growth (threads, file buffers); 0 (no limit) when Available is unknown (negative).
+qint64 RunMemoryBudget(qint64 Available);
+
 // Developments that fit into Budget bytes at once when each takes PeakBytes, at least 1.
 int DevelopmentsThatFit(qint64 Budget, qint64 PeakBytes);
 

@@ -22,6 +22,7 @@
 #include "SettingsSandbox.h"
 #include "QtSampleSkip.h"
 #include "TestSamples.h"
+#include "batch/MemoryBudget.h"
 #include "batch/TFormBatchProc.h"
 #include "state/SettingsStore.h"
 #include "state/TPresets.h"
@@ -302,6 +303,12 @@ void BatchWizardTest::presetRunGivesTheCommandLinesFiles()
     QTemporaryDir out, cliOut;
     QVERIFY(runAll(*w, out.path(), own));
     QCOMPARE(answers.texts, QStringList{}); // no message: nothing missed its size limit
+    // The run held its developments to the memory the machine can spare, as the command line does
+    // (what is available moves a little between the run's start and now).
+    const qint64 available = batch::AvailableMemoryBytes();
+    QVERIFY(available > 0);
+    QVERIFY2(w->runMemoryBudget() > available / 2 && w->runMemoryBudget() < available + available / 2,
+             qPrintable(QStringLiteral("budget %1 of %2 bytes available").arg(w->runMemoryBudget()).arg(available)));
 
     // Every photograph written, the broken file reported with its reason and the run went on.
     QCOMPARE(child<QProgressBar>(*w, "ProgressBar")->value(), int(FFiles.size()));
