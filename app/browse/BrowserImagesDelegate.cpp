@@ -102,7 +102,8 @@ const QImage* BrowserImagesDelegate::TwiceOf(int Tag, const imaging::Bitmap32& P
         if (once.get() == &Picture)
             return twice.isNull() ? nullptr : &twice;
     }
-    // The loader's copy of the folder picture with thumbnails in its slots.
+    // The loader's copy of the plain folder picture with thumbnails in its slots (one composed on
+    // the twice as large picture has that size and needs nothing).
     if ((Tag == browse::ctFolder || Tag == browse::ctFolderPreviewed) && FPictures.Folder && !FPictures.FolderTwice.isNull()
         && Picture.width() == FPictures.Folder->width() && Picture.height() == FPictures.Folder->height()) {
         Slots = true;

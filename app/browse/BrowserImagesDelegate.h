@@ -34,8 +34,9 @@ public:
     // Called (once per paint) when a file cell is drawn without a picture.
     void SetOnMissingPicture(std::function<void()> Fn) { FOnMissingPicture = std::move(Fn); }
     // The pictures the grid's folder, parent and no-photo cells were given: on a screen of more
-    // than one device pixel per widget pixel their twice as large versions are drawn instead
-    // (a folder's thumbnails in its slots stay as the loader made them).
+    // than one device pixel per widget pixel their twice as large versions are drawn instead. A
+    // folder the loader composed on the twice as large picture is drawn as it is; one composed on
+    // the plain picture keeps its thumbnails, copied over the large picture's slots.
     void SetCellPictures(const TCellPictures& Pictures) { FPictures = Pictures; }
 
     static constexpr int kCaptionHeight = 16;

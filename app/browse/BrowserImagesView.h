@@ -36,6 +36,7 @@ public:
     // The picture box in device pixels, so thumbnails are made at the screen's resolution.
     int ThumbWidth() const override;
     int ThumbHeight() const override;
+    double DevicePixelRatio() const override { return devicePixelRatioF(); }
 
 signals:
     void MouseLeft();

@@ -169,6 +169,8 @@ TBrowserPage::TBrowserPage(QWidget* parent, state::TParamsLastUsed* ParamsBrowse
 
     FGridView->Delegate()->SetMarkOf(BrowserImagesDelegate::MarksOf(FParamsBrowser));
     FGridView->Delegate()->SetCellPictures(FPictures);
+    if (!FPictures.FolderTwice.isNull())
+        FLoader->SetFolderPictureTwice(std::make_shared<const imaging::Bitmap32>(BitmapFromImage(FPictures.FolderTwice)));
 
     connect(FTree, &ShellTreeView::SelectedPathChanged, this, &TBrowserPage::ShellTreeViewChange);
     connect(FComboPlaces, &QComboBox::activated, this,

@@ -27,6 +27,7 @@ struct TThreadPreview::Pass {
     int ThumbW = 0;
     int ThumbH = 0;
     TCellPicture FolderPicture; // taken on the UI thread with the cell
+    int FolderScale = 1;        // FolderPicture is this many times the size of the plain one
     Bitmap32 Preview;
     std::unique_ptr<Bitmap32> PreviewFolder;
     bool OthersWorking = false; // nothing to take, but other threads still hold cells
@@ -244,7 +245,9 @@ void TThreadPreview::TakeCell(Pass& P, int Index, bool AsFile)
     cell.ClaimGeneration = P.Generation;
     P.ThumbW = FView ? FView->ThumbWidth() : 0;
     P.ThumbH = FView ? FView->ThumbHeight() : 0;
-    P.FolderPicture = FolderImage;
+    const bool twice = FolderImageTwice && FView && FView->DevicePixelRatio() > 1.0;
+    P.FolderPicture = twice ? FolderImageTwice : FolderImage;
+    P.FolderScale = twice ? 2 : 1;
 }
 
 void TThreadPreview::FindFirstVisible(Pass& P)
@@ -316,7 +319,7 @@ void TThreadPreview::LoadPreview(Pass& P, const ThumbnailReader& Reader) const
                 imaging::ResizeBitmap32(&P.Preview, P.ThumbW, P.ThumbH, true);
         }
     } else if (!P.FirstFolder.isEmpty() && QFileInfo(P.FirstFolder).isDir() && P.FolderPicture) {
-        P.PreviewFolder = std::make_unique<Bitmap32>(MakeFolderPreview(P.FirstFolder, *P.FolderPicture, Reader));
+        P.PreviewFolder = std::make_unique<Bitmap32>(MakeFolderPreview(P.FirstFolder, *P.FolderPicture, Reader, P.FolderScale));
     }
 }
 
@@ -398,8 +401,9 @@ void TThreadPreview::Execute(int /*ThreadIndex*/)
 }
 
 Bitmap32 TThreadPreview::MakeFolderPreview(const QString& Folder, const Bitmap32& FolderPicture,
-                                           const ThumbnailReader& Reader)
+                                           const ThumbnailReader& Reader, int Scale)
 {
+    Scale = std::max(1, Scale);
     Bitmap32 result(FolderPicture);
     try {
         QStringList files;
@@ -411,9 +415,10 @@ Bitmap32 TThreadPreview::MakeFolderPreview(const QString& Folder, const Bitmap32
                 if (!QFileInfo(path).isFile())
                     continue;
                 Bitmap32 thumb;
-                if (!Reader(thumb, path, kFolderSlotWidth, kFolderSlotHeight) || thumb.isEmpty())
+                if (!Reader(thumb, path, kFolderSlotWidth * Scale, kFolderSlotHeight * Scale) || thumb.isEmpty())
                     continue;
-                const imaging::IntRect slot{kFolderSlots[k][0], kFolderSlots[k][1], kFolderSlots[k][2], kFolderSlots[k][3]};
+                const imaging::IntRect slot{kFolderSlots[k][0] * Scale, kFolderSlots[k][1] * Scale,
+                                            kFolderSlots[k][2] * Scale, kFolderSlots[k][3] * Scale};
                 const imaging::IntRect r = imaging::FitRectToAspect(slot, thumb.width(), thumb.height(), 2, 2);
                 if (r.width() < 1 || r.height() < 1)
                     continue;

@@ -27,6 +27,8 @@ public:
     // The box a thumbnail is reduced into.
     virtual int ThumbWidth() const = 0;
     virtual int ThumbHeight() const = 0;
+    // Device pixels per widget pixel of the screen the grid is on.
+    virtual double DevicePixelRatio() const { return 1.0; }
 };
 
 // Reads the picture of a RAW file's cell, upright and reduced toward W x H, into Target.
@@ -72,10 +74,16 @@ public:
                        const TCellPicture& NoPhoto, const TCellPicture& ParentPicture,
                        const TCellPicture& FolderPicture, QStringList& SubfolderPaths);
 
+    // The folder picture twice as large (null for none). On a grid of two or more device pixels
+    // per widget pixel a folder's picture is then composed on it, its thumbnails read for slots
+    // twice as large, so the grid draws them one to one on the device.
+    void SetFolderPictureTwice(TCellPicture Picture) { FolderImageTwice = std::move(Picture); }
+
     // A copy of FolderPicture with the thumbnails of the folder's first four RAW files in its
-    // four slots; a file that cannot be read leaves its slot empty.
+    // four slots; a file that cannot be read leaves its slot empty. Scale: FolderPicture is that
+    // many times as large as the picture the slots are given for.
     static imaging::Bitmap32 MakeFolderPreview(const QString& Folder, const imaging::Bitmap32& FolderPicture,
-                                               const ThumbnailReader& Reader);
+                                               const ThumbnailReader& Reader, int Scale = 1);
     // The four slots of a folder picture: left, top, right (exclusive), bottom (exclusive).
     static constexpr int kFolderSlots[4][4] = {{12, 21, 91, 79}, {96, 21, 175, 79}, {12, 85, 91, 143}, {96, 85, 175, 143}};
     static constexpr int kFolderSlotWidth = 79;
@@ -88,6 +96,7 @@ public:
     static ThumbnailReaderFactory EditedThumbnailReaders(const QString& AppDataDir, const QString& CacheDir);
 
     TCellPicture FolderImage;
+    TCellPicture FolderImageTwice;
     TCellPicture NoPhotoImage;
     QStringList FolderList; // paths of the sub-folders, in the order of their cells
 

@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "browse/BrowserImagesView.h"
@@ -89,6 +92,7 @@ private slots:
     void gridThumbnailsAreMadeAndDrawnAtDeviceResolution();
     void cursorsAndMarkersTakeTheirTwiceAsLargePictures();
     void folderAndNoPhotoPicturesAreDrawnAtDeviceResolution();
+    void folderSlotThumbnailsAreComposedAtDeviceResolution();
 };
 
 void HiDpiTest::initTestCase()
@@ -297,6 +301,68 @@ void HiDpiTest::folderAndNoPhotoPicturesAreDrawnAtDeviceResolution()
     // The thumbnails stay.
     for (const QRgb shown : {folderTwice, upTwice, noPhotoTwice, thumbs, firstThumb})
         QVERIFY2(count.value(shown) > 1000, qPrintable(QString::number(shown, 16)));
+}
+
+void HiDpiTest::folderSlotThumbnailsAreComposedAtDeviceResolution()
+{
+    using namespace dravik::browse;
+    // A folder holding one photograph whose thumbnail, at whatever size asked, is a checkerboard
+    // of single pixels: only a thumbnail drawn one pixel per device pixel shows it on the screen.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFile raw(dir.filePath(QStringLiteral("sub/IMG_0001.CR2")));
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    raw.write("x");
+    raw.close();
+    const QRgb even = 0xFF20E040, odd = 0xFF4020E0;
+    const ThumbnailReaderFactory checkers = [=] {
+        return ThumbnailReader([=](Bitmap32& t, const QString&, int w, int h) {
+            t.setSize(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    t.scanLine(y)[x] = (x + y) % 2 ? odd : even;
+            return true;
+        });
+    };
+
+    dravik::app::TCellPictures pictures;
+    pictures.Folder = std::make_shared<const Bitmap32>(dravik::app::BitmapFromImage(dravik::app::DrawFolderPicture(false)));
+    pictures.FolderTwice = dravik::app::DrawFolderPicture(false, 2);
+    TBrowserGridModel grid;
+    dravik::app::BrowserImagesView view(true);
+    view.Delegate()->SetCellPictures(pictures);
+    // A picture box of exactly the folder picture's size in widget pixels.
+    view.SetCellSize(188 + 8, 156 + 8);
+    view.setModel(&grid);
+    view.resize(640, 220);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TThreadPreview loader(1, checkers);
+    loader.SetFolderPictureTwice(std::make_shared<const Bitmap32>(dravik::app::BitmapFromImage(pictures.FolderTwice)));
+    QStringList subfolders;
+    loader.ShowFolder(dir.path(), &grid, &view, false, {}, pictures.Folder, pictures.Folder, subfolders);
+    const auto folderCell = [&] {
+        for (int i = 0; i < grid.Count(); ++i)
+            if (grid.Cell(i).Caption == QStringLiteral("sub"))
+                return i;
+        return -1;
+    };
+    QVERIFY(folderCell() >= 0);
+    QTRY_COMPARE(grid.Cell(folderCell()).Tag, ctFolderPreviewed);
+    // Composed at the view's device pixels per widget pixel.
+    QCOMPARE(grid.Cell(folderCell()).Picture->width(), 2 * 188);
+    QCOMPARE(grid.Cell(folderCell()).Picture->height(), 2 * 156);
+    QApplication::processEvents();
+
+    // Side by side on the screen, as in the thumbnail: a slot of 158 x 116 device pixels holds
+    // about 79 such pairs a row.
+    const QImage screen = onScreen(view.viewport());
+    int pairs = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x + 1 < screen.width(); ++x)
+            pairs += (screen.pixel(x, y) | 0xFF000000u) == even && (screen.pixel(x + 1, y) | 0xFF000000u) == odd;
+    QVERIFY2(pairs > 75 * 112, qPrintable(QString::number(pairs)));
 }
 
 int main(int argc, char** argv)

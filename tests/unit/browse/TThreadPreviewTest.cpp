@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +36,8 @@ struct FakeView : IThumbGridView {
     int FirstVisibleCell() const override { return firstVisible; }
     int ThumbWidth() const override { return 100; }
     int ThumbHeight() const override { return 75; }
+    double ratio = 1.0;
+    double DevicePixelRatio() const override { return ratio; }
 };
 
 // Stands in for the RAW decoder: a W x H picture whose colour tells the folder it came from;
@@ -193,6 +197,34 @@ TEST_F(ThumbLoaderTest, EveryCellGetsItsPictureOnceAndTheLoaderRests)
     EXPECT_EQ(grid.Cell(cellOf("Another")).Tag, ctFolderPreviewed);
     EXPECT_EQ(*grid.Cell(cellOf("Another")).Picture, *folderPicture);
     EXPECT_EQ(reader.callsFor(QStringLiteral("x.jpg")), 0);
+}
+
+TEST_F(ThumbLoaderTest, FolderPicturesAreComposedAtTheGridsDevicePixelRatio)
+{
+    makeLoader(2);
+    loader->SetFolderPictureTwice(solid(376, 312, kFolderGrey));
+    const struct {
+        const char* folder;
+        double ratio;
+        int width;
+    } cases[] = {{"plain", 1.0, 188}, {"hidpi", 2.0, 376}, {"between", 1.5, 376}, {"plainAgain", 1.0, 188}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        view.ratio = c.ratio;
+        const QString dir = mk(QString::fromUtf8(c.folder) + QStringLiteral("/sub"));
+        touch(dir + QStringLiteral("/one.dng"));
+        finished = 0;
+        show(root.filePath(QString::fromUtf8(c.folder)));
+        ASSERT_TRUE(settle());
+        const TBrowserCell& sub = grid.Cell(cellOf("sub"));
+        EXPECT_EQ(sub.Tag, ctFolderPreviewed);
+        ASSERT_TRUE(sub.Picture);
+        EXPECT_EQ(sub.Picture->width(), c.width);
+        EXPECT_EQ(sub.Picture->height(), c.width * 156 / 188);
+        // The thumbnail's colour fills the first slot's centre, at the picture's scale.
+        const int s = c.width / 188;
+        EXPECT_EQ(sub.Picture->pixel(s * 51, s * 50), FakeReader::colourOfFolder(dir + QStringLiteral("/one.dng")));
+    }
 }
 
 TEST_F(ThumbLoaderTest, LeavingAFolderMidLoadShowsNoPictureOfIt)
@@ -460,6 +492,27 @@ TEST(FolderPreview, SlotsFollowTheFileOrderAndSkipUnreadableFiles)
     EXPECT_EQ(centre(2), 0xFF00FF00u);
     EXPECT_EQ(p.pixel(12 + 3, 100), kFolderGrey) << "a narrow thumbnail is centred in its slot";
     EXPECT_EQ(centre(3), kFolderGrey);
+
+    // On a twice as large folder picture the slots and the thumbnails asked for are twice as large.
+    Bitmap32 large(2 * 188, 2 * 156);
+    large.fill(kFolderGrey);
+    std::vector<std::pair<int, int>> asked;
+    const Bitmap32 l = TThreadPreview::MakeFolderPreview(dir.path(), large,
+        [&](Bitmap32& t, const QString& file, int w, int h) {
+            asked.emplace_back(w, h);
+            if (file.contains(QLatin1String("bad")))
+                return false;
+            t.setSize(w, h);
+            t.fill(0xFFFF0000u);
+            return true;
+        }, 2);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>(3, {158, 116})));
+    ASSERT_EQ(l.width(), 376);
+    EXPECT_EQ(l.pixel(192, 42), 0xFFFF0000u);
+    EXPECT_EQ(l.pixel(349, 157), 0xFFFF0000u);
+    EXPECT_EQ(l.pixel(350, 158), kFolderGrey) << "nothing outside the slot";
+    EXPECT_EQ(l.pixel(191, 60), kFolderGrey);
+    EXPECT_EQ(l.pixel(100, 100), kFolderGrey) << "the unreadable file's slot stays empty";
 
     // A folder picture smaller than the slots is filled where it can be, never overrun.
     Bitmap32 tiny(20, 30);
