@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #ifdef __linux__
 #include <sys/mount.h>
@@ -202,3 +203,21 @@ TEST_F(Settings, RealLocationsFollowXdgAndTheExecutable)
     EXPECT_TRUE(QFileInfo(install).isDir()) << install.toStdString();
 }
 #endif
+
+// A test's next sandbox is often made before its last one goes (a member assigned anew in each
+// test's set-up): the settings then stay in the newest sandbox alive, never in one already gone
+// or in the real user's.
+TEST(SettingsSandbox, OverlappingSandboxesLeaveTheNewestInForce)
+{
+    const QString before = SettingsStore::CurrentLocations().settingsFile;
+    auto first = std::make_unique<dravik::test::SettingsSandbox>();
+    auto second = std::make_unique<dravik::test::SettingsSandbox>();
+    const QString secondFile = second->settingsFile();
+    first = std::make_unique<dravik::test::SettingsSandbox>(); // the old first goes after the new is made
+    const QString thirdFile = first->settingsFile();
+    EXPECT_EQ(SettingsStore::CurrentLocations().settingsFile.toStdString(), thirdFile.toStdString());
+    first.reset();
+    EXPECT_EQ(SettingsStore::CurrentLocations().settingsFile.toStdString(), secondFile.toStdString());
+    second.reset();
+    EXPECT_EQ(SettingsStore::CurrentLocations().settingsFile.toStdString(), before.toStdString());
+}
