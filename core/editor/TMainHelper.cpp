@@ -34,7 +34,6 @@ TMainHelper::TMainHelper(const QString& AppDataDir, QObject* parent)
     , FEngine(std::make_unique<Engine>())
 {
     qRegisterMetaType<BitmapPtr>();
-    FAppDataDir = AppDataDir;
     FPresetsEditor = std::make_unique<state::TPresets>();
     FPresetsSave = std::make_unique<state::TPresets>();
     FParamsLastUsed = std::make_unique<state::TParamsLastUsed>(AppDataDir);

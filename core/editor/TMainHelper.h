@@ -323,7 +323,6 @@ private:
     bool FPreviewShown = false;
     bool FEarlyPreviewPending = false; // the preview job started with the load has not answered
     int32_t FBlackLevelMinimum = -100;
-    QString FAppDataDir;
 
     BitmapPtr FView;
     BitmapPtr FProcessed; // ImageProcessed: the view while the original is shown

@@ -82,12 +82,12 @@ BitmapPtr embeddedPreview(raw::TPyLibraw& Decoder, const QString& Path, const ra
 
 // Whether the photograph opens at half size (HalfSize: as the editor stands) in its own
 // orientation and uncropped, as far as the folder's memory tells; null when it has a stored turn,
-// crop or preset of its own. Read with an object of its own (the editor's is the UI thread's).
-std::optional<bool> opensUnturnedUncropped(const QString& AppDataDir, const QString& Path, bool HalfSize,
+// crop or preset of its own. Read through the editor's memory from the preview's thread (its
+// reading keeps each data file indexed, so stepping through a folder reads the file once).
+std::optional<bool> opensUnturnedUncropped(const state::TParamsLastUsed& Memory, const QString& Path, bool HalfSize,
                                            bool ForceFullSize)
 {
-    const state::TParamsLastUsed memory(AppDataDir);
-    const std::optional<state::StoredPhotoParams> stored = memory.ReadStoredParams(Path);
+    const std::optional<state::StoredPhotoParams> stored = Memory.ReadStoredParams(Path);
     if (!stored || !stored->Edited || stored->PresetID == state::PresetIdAuto() || !stored->HasState)
         return !ForceFullSize && HalfSize;
     if (stored->PresetID.endsWith(QLatin1String(".dkpf"), Qt::CaseInsensitive) || stored->State.FlipRel % 4 != 0
@@ -301,9 +301,9 @@ void TMainHelper::requestEarlyPreview(uint64_t LoadGeneration, const QString& Pa
     FEngine->Preview.Post(
         jkPreview,
         [this, LoadGeneration, Path, ForceFullSize, halfSize = FDoc->state().HalfSize,
-         appData = FAppDataDir](std::stop_token stop) {
+         memory = FParamsLastUsed.get()](std::stop_token stop) {
             BitmapPtr preview;
-            const std::optional<bool> half = opensUnturnedUncropped(appData, Path, halfSize, ForceFullSize);
+            const std::optional<bool> half = opensUnturnedUncropped(*memory, Path, halfSize, ForceFullSize);
             if (half && !stop.stop_requested())
                 preview = embeddedPreview(Path, *half, 0);
             QMetaObject::invokeMethod(
